@@ -1,0 +1,158 @@
+#pragma once
+// The window model as the operations see it: named windows and controls, events bound to
+// handlers, message boxes and dialogs, desktop services, and the threads of the program.
+//
+// Thread contract:
+// - Property reads and writes (text, items, selection, enabled, ...) are safe from any thread.
+//   Each call is applied whole; calls made by one thread become visible in the order made.
+// - Window lifecycle calls (create, show, hide, destroy) may come from any thread; they are
+//   carried out on the window thread, and the window's events (created, destroyed) run there.
+// - Event handlers always run on the window thread.
+// - messageBox / openFiles / browseFolder may be called from any thread. On the window thread
+//   they run a nested event loop; on a worker they block only that worker.
+// - showModal runs on the window thread and returns when the window has been destroyed.
+//
+// All texts are GBK bytes. Window and control names are the UTF-8 names of the definitions.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gui/definition.h"
+
+namespace corvale::gui {
+
+struct Item {
+    std::string text;  // GBK
+    int data = 0;
+};
+
+enum class EventKind {
+    Created,           // window created (ctl empty)
+    Destroyed,         // window destroyed (ctl empty)
+    Click,             // button, check box
+    SelectionChanged,  // list box, combo box: selected by the user
+    PageChanged,       // tab control: page changed by the user
+    RightDown,         // list box: right button pressed
+    RightUp,           // list box: right button released
+    Tick,              // timer
+};
+
+enum class MsgButtons { Ok, YesNo };
+enum class MsgIcon { None, Question, Information, Warning, Error };
+enum class Answer { Ok, Yes, No, Cancel };
+
+struct FileDialogOptions {
+    std::string title;        // GBK
+    std::string filter;       // GBK display text of the one filter entry
+    std::string initialDir;   // GBK local path, empty = default
+    bool multiSelect = false;
+};
+
+using Handler = std::function<void()>;
+using CloseQuery = std::function<bool()>;  // false keeps the window open
+
+class Frontend;
+class WindowModel;
+
+class Ui {
+public:
+    explicit Ui(std::vector<WindowDef> definitions);
+    ~Ui();
+    Ui(const Ui&) = delete;
+    Ui& operator=(const Ui&) = delete;
+
+    // The front end that shows the model and runs the window thread. Attach before run().
+    void attach(Frontend& frontend);
+    // Creates the start window and runs the window thread until the start window is destroyed
+    // or exitProcess is called. Returns the exit code.
+    int run(const std::string& startWindow);
+
+    // --- Event binding (before run) ---
+    void on(const std::string& win, const std::string& ctl, EventKind kind, Handler handler);
+    void onMayClose(const std::string& win, CloseQuery query);
+    void onMenu(const std::string& heading, const std::string& item, Handler handler);
+
+    // --- Windows ---
+    void create(const std::string& win);      // no-op if it exists
+    void show(const std::string& win);        // creates if needed, then visible
+    void hide(const std::string& win);
+    void showModal(const std::string& win);   // window thread; returns after destroy
+    void destroy(const std::string& win);     // fires Destroyed; no-op if absent
+    bool exists(const std::string& win) const;
+    bool isVisible(const std::string& win) const;
+
+    // --- Control properties ---
+    std::string text(const std::string& win, const std::string& ctl) const;
+    void setText(const std::string& win, const std::string& ctl, std::string text);
+    void appendText(const std::string& win, const std::string& ctl, std::string_view text);
+
+    bool enabled(const std::string& win, const std::string& ctl) const;
+    void setEnabled(const std::string& win, const std::string& ctl, bool on);
+    bool readOnly(const std::string& win, const std::string& ctl) const;
+    void setReadOnly(const std::string& win, const std::string& ctl, bool on);
+    bool visible(const std::string& win, const std::string& ctl) const;
+    void setVisible(const std::string& win, const std::string& ctl, bool on);
+    bool checked(const std::string& win, const std::string& ctl) const;
+    void setChecked(const std::string& win, const std::string& ctl, bool on);  // no event
+
+    std::vector<Item> items(const std::string& win, const std::string& ctl) const;
+    int itemCount(const std::string& win, const std::string& ctl) const;
+    void addItem(const std::string& win, const std::string& ctl, std::string text, int data = 0);
+    void removeItem(const std::string& win, const std::string& ctl, int index);  // shifts selection
+    void clearItems(const std::string& win, const std::string& ctl);  // selection -1
+    // Replaces all entries and the selection in one step, so no reader sees a half-filled list.
+    void setItems(const std::string& win, const std::string& ctl, std::vector<Item> items,
+                  int selection = -1);
+    int selection(const std::string& win, const std::string& ctl) const;  // -1 none
+    void setSelection(const std::string& win, const std::string& ctl, int index);  // no event
+    int selectedData(const std::string& win, const std::string& ctl) const;  // -1 none
+    std::string selectedText(const std::string& win, const std::string& ctl) const;  // "" none
+
+    int currentPage(const std::string& win, const std::string& tab) const;
+    void setCurrentPage(const std::string& win, const std::string& tab, int page);  // no event
+
+    int interval(const std::string& win, const std::string& timer) const;
+    void setInterval(const std::string& win, const std::string& timer, int ms);
+    int progress(const std::string& win, const std::string& bar) const;
+    void setProgress(const std::string& win, const std::string& bar, int position);
+    std::string url(const std::string& win, const std::string& view) const;
+    void setUrl(const std::string& win, const std::string& view, std::string url);
+
+    // --- Messages and dialogs (any thread) ---
+    Answer messageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
+                      MsgIcon icon = MsgIcon::None);
+    std::vector<std::string> openFiles(const FileDialogOptions& options);  // empty = cancelled
+    std::string browseFolder(const std::string& title);                  // empty = cancelled
+
+    // --- Desktop services (any thread) ---
+    void openTarget(const std::string& target, const std::string& verb);  // "open" / "explore"
+    void setClipboard(const std::string& text);
+    void spawn(const std::string& path, const std::string& commandLine);
+
+    // --- Threads ---
+    bool onWindowThread() const;
+    void post(Handler task);  // runs task on the window thread, soon
+    // On the window thread: processes window events until done() holds. Elsewhere: waits.
+    void waitPumping(const std::function<bool()>& done);
+    void startWorker(Handler work);  // a real thread, tracked for `wait` and orderly exit
+    int runningWorkers() const;
+    // Counted work outside workers (transfers in flight); the driver's `wait` sees it.
+    void beginActivity();
+    void endActivity();
+
+    // Ends the process at once with the code (after telling the front end).
+    [[noreturn]] void exitProcess(int code);
+
+    WindowModel& model();
+    const WindowModel& model() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corvale::gui
