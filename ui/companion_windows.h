@@ -1,0 +1,12 @@
+#pragma once
+// The companion downloader's one window, "companion", its start window.
+
+#include <vector>
+
+#include "platform/gui/definition.h"
+
+namespace corvale::ui {
+
+std::vector<gui::WindowDef> CompanionWindows();
+
+}  // namespace corvale::ui
