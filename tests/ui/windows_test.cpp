@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -342,32 +343,55 @@ TEST_F(WindowsTest, ChoicesOfTheComboAndTheTab) {
     EXPECT_EQ(client.currentPage("main", "选择夹1"), 0);
 }
 
-// Hidden fields lie outside their window or tab page, or are marked invisible.
-TEST_F(WindowsTest, HiddenAndVisibleControls) {
-    struct Expected {
-        const char* win;
-        const char* ctl;
-        bool visible;
+// Only the controls meant to be seen are visible; every other one (hidden fields, timers) lies
+// outside its window or tab page, or is marked invisible.
+TEST_F(WindowsTest, OnlyTheIntendedControlsAreVisible) {
+    const std::map<std::string, std::set<std::string>> visibleControls = {
+        {"main",
+         {"选择夹1",
+          // 上传文件
+          "超文本浏览框1", "速度透明标签",
+          // 管理文件
+          "标签9", "列表框2", "标签10", "列表框3", "按钮3", "组合框1",
+          // 个人信息
+          "超文本浏览框2",
+          // 下线推广
+          "标签17", "编辑框4", "按钮17", "标签18",
+          // 帐号安全
+          "标签19", "标签20", "标签21", "标签22", "编辑框6", "标签23", "编辑框7", "按钮8", "标签35",
+          "编辑框29", "标签34", "编辑框28", "按钮18",
+          // 佣金提现
+          "编辑框9", "标签24", "编辑框10", "标签25", "编辑框11", "标签26", "编辑框12", "标签27",
+          "编辑框13", "按钮9", "标签28", "按钮10",
+          // 网盘设置
+          "标签39", "组合框2", "按钮22", "标签30", "按钮13", "标签31", "按钮14", "标签32",
+          "编辑框24", "标签33", "编辑框25", "按钮15",
+          // 网盘公告
+          "编辑框33",
+          // 文件搜索
+          "标签38", "编辑框34", "按钮21", "列表框4"}},
+        {"login",
+         {"标签1", "编辑框1", "标签2", "编辑框2", "按钮1", "按钮2", "按钮3", "按钮4", "选择框1"}},
+        {"register",
+         {"标签1", "编辑框1", "标签2", "编辑框2", "标签3", "编辑框3", "标签4", "编辑框4", "按钮1"}},
+        {"folder", {"标签1", "组合框1", "标签3", "编辑框2", "按钮1"}},
+        {"qq", {"超文本浏览框1"}},
+        {"records", {"编辑框1"}},
+        {"download", {"编辑框1", "按钮1", "进度条", "标签"}},
+        {"companion",
+         {"标签1", "标签2", "标签3", "标签4", "标签8", "进度条1", "标签5", "编辑框1", "按钮2",
+          "按钮1", "按钮3", "按钮4"}},
     };
-    const Expected table[] = {
-        {"main", "选择夹1", true},     {"main", "超文本浏览框1", true},
-        {"main", "组合框2", true},     {"main", "按钮13", true},
-        {"main", "按钮16", false},     {"main", "日志编辑框", false},
-        {"main", "密码编辑框", false}, {"main", "列表框1", false},  // below the tab
-        {"main", "按钮4", false},      {"main", "编辑框5", false},
-        {"main", "标签12", false},     {"main", "按钮19", false},  // right of the tab
-        {"main", "编辑框30", false},   {"main", "标签29", false},
-        {"main", "时钟3", false},      {"login", "编辑框1", true},
-        {"login", "选择框1", true},    {"register", "编辑框4", true},
-        {"folder", "编辑框2", true},   {"folder", "按钮1", true},
-        {"folder", "按钮2", false},    {"folder", "标签5", false},
-        {"folder", "组合框2", false},  {"folder", "标签7", false},
-        {"qq", "超文本浏览框1", true}, {"download", "标签", true},
-        {"companion", "按钮4", true},
-    };
-    for (const Expected& expected : table) {
-        EXPECT_EQ(UiOf(expected.win).visible(expected.win, expected.ctl), expected.visible)
-            << expected.win << "/" << expected.ctl;
+    for (const gui::WindowDef& window : AllWindows()) {
+        const std::set<std::string>& visible = visibleControls.at(window.name);
+        for (const gui::ControlDef& control : window.controls) {
+            EXPECT_EQ(UiOf(window.name).visible(window.name, control.name),
+                      visible.count(control.name) == 1)
+                << window.name << "/" << control.name;
+        }
+        for (const std::string& name : visible) {
+            EXPECT_NO_THROW(FindControl(window, name)) << window.name << "/" << name;
+        }
     }
 }
 
