@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "text/literal_chain.h"
+
 namespace corvale::text {
 namespace {
 
@@ -27,20 +29,58 @@ std::optional<boost::regex> Compile(std::string_view pattern, bool caseInsensiti
     }
 }
 
-// Index of the first character boundary at or after index, walking GBK characters from a
-// boundary known to lie at or before it. Calls must come with non-decreasing indexes.
-class CharBoundaries {
-public:
-    explicit CharBoundaries(std::string_view text) : text_(text) {}
-    bool IsBoundary(size_t index) {
-        while (next_ < index) next_ += static_cast<unsigned char>(text_[next_]) >= 0x80 ? 2 : 1;
-        return next_ == index;
+// Searches leftmost match after leftmost match, as Boost's own iterator does, and skips a match
+// that starts on the second byte of a two-byte character. With a scanner, the search ends as
+// soon as the literals the pattern needs no longer occur in order in the rest of the text.
+std::vector<Span> SearchSuccessively(const boost::regex& re, std::string_view text,
+                                     ChainScanner* scanner) {
+    std::vector<Span> spans;
+    const char* const base = text.data();
+    const char* const end = base + text.size();
+    CharBoundaries boundaries(text);
+    const char* from = base;
+    boost::match_flag_type flags = boost::match_default;
+    boost::cmatch match;
+    while (from <= end) {
+        if (scanner && scanner->FirstRunFrom(from - base) == ChainScanner::npos) break;
+        if (!boost::regex_search(from, end, match, re, flags, base)) break;
+        size_t begin = static_cast<size_t>(match[0].first - base);
+        if (!boundaries.IsBoundary(begin)) {
+            from = match[0].first + 1;
+            flags = boost::match_default;
+            continue;
+        }
+        spans.emplace_back(begin, static_cast<size_t>(match[0].second - base));
+        from = match[0].second;
+        // After an empty match the next one may not be empty at the same place.
+        flags = match.length(0) == 0 ? boost::regex_constants::match_not_initial_null
+                                     : boost::match_default;
     }
+    return spans;
+}
 
-private:
-    std::string_view text_;
-    size_t next_ = 0;
-};
+// For a pattern that begins with a literal run: every match starts at an occurrence of that run
+// which the pattern's other runs follow in order, so only those places are tried, each with a
+// match anchored there. A chain of lazy any-runs always matches at the first such place, so the
+// engine never backtracks over a page that cannot match.
+std::vector<Span> MatchAtChainStarts(const boost::regex& re, std::string_view text,
+                                     ChainScanner& scanner) {
+    std::vector<Span> spans;
+    const char* const base = text.data();
+    const char* const end = base + text.size();
+    boost::cmatch match;
+    size_t from = 0;
+    for (size_t start; (start = scanner.FirstRunFrom(from)) != ChainScanner::npos;) {
+        if (boost::regex_search(base + start, end, match, re, boost::match_continuous, base)) {
+            // Never empty: it begins with the first run.
+            spans.emplace_back(start, static_cast<size_t>(match[0].second - base));
+            from = spans.back().second;
+        } else {
+            from = start + 1;
+        }
+    }
+    return spans;
+}
 
 // The successive non-overlapping leftmost matches, as spans, or nullopt when the pattern does
 // not compile or the engine gives up on the text.
@@ -48,32 +88,16 @@ std::optional<std::vector<Span>> FindMatches(std::string_view pattern, std::stri
                                              bool caseInsensitive) {
     std::optional<boost::regex> re = Compile(pattern, caseInsensitive);
     if (!re) return std::nullopt;
-    std::vector<Span> spans;
-    const char* const base = text.data();
-    const char* const end = base + text.size();
-    CharBoundaries boundaries(text);
-    const char* from = base;
-    boost::match_flag_type flags = boost::match_default;
+    std::optional<LiteralChain> chain = LiteralChain::FromPattern(pattern);
     try {
-        boost::cmatch match;
-        while (from <= end && boost::regex_search(from, end, match, *re, flags, base)) {
-            size_t begin = static_cast<size_t>(match[0].first - base);
-            // A match never starts on the second byte of a two-byte character.
-            if (!boundaries.IsBoundary(begin)) {
-                from = match[0].first + 1;
-                flags = boost::match_default;
-                continue;
-            }
-            spans.emplace_back(begin, static_cast<size_t>(match[0].second - base));
-            from = match[0].second;
-            // After an empty match the next one may not be empty at the same place.
-            flags = match.length(0) == 0 ? boost::regex_constants::match_not_initial_null : boost::match_default;
-        }
+        if (!chain) return SearchSuccessively(*re, text, nullptr);
+        ChainScanner scanner(*chain, text, caseInsensitive, chain->startsWithRun);
+        if (chain->startsWithRun) return MatchAtChainStarts(*re, text, scanner);
+        return SearchSuccessively(*re, text, &scanner);
     } catch (const std::exception&) {
-        // Complexity and memory limits of the engine are raised while matching.
+        // The engine raises its complexity and memory limits while matching.
         return std::nullopt;
     }
-    return spans;
 }
 
 }  // namespace
@@ -105,12 +129,12 @@ std::string RegexReplaceAll(std::string_view text, std::string_view pattern) {
 
 std::string HtmlToText(std::string_view text) {
     static const char* const kPatterns[] = {
-        "<!DOCTYPE.*?>",                 // document type declaration
-        "<!--.*?-->",                    // comments, also over several lines
-        "<script.*?>.*?<\\/script>",     // script elements with their content
-        "<style.*?>.*?<\\/style>",       // style elements with their content
-        "<.*?>",                         // every remaining tag
-        "&.{1,5};|&#.{1,5};",            // character entities, removed, not decoded
+        "<!DOCTYPE.*?>",              // document type declaration
+        "<!--.*?-->",                 // comments, also over several lines
+        "<script.*?>.*?<\\/script>",  // script elements with their content
+        "<style.*?>.*?<\\/style>",    // style elements with their content
+        "<.*?>",                      // every remaining tag
+        "&.{1,5};|&#.{1,5};",         // character entities: removed, not decoded
     };
     std::string result(text);
     for (const char* pattern : kPatterns) result = RegexReplaceAll(result, pattern);

@@ -2,30 +2,154 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/regex.hpp>
+
+#include "text/charset.h"
+
 namespace corvale::text {
 namespace {
 
 using Matches = std::vector<std::string>;
 
-TEST(RegexMatchAll, SuccessiveLazyMatches) {
-    EXPECT_EQ(RegexMatchAll("<b>.*?</b>", "<b>1</b> x <b>2</b>"), (Matches{"<b>1</b>", "<b>2</b>"}));
-    EXPECT_EQ(RegexMatchAll("a.*?c", "xabcabc"), (Matches{"abc", "abc"}));
-    EXPECT_EQ(RegexMatchAll("aa", "aaaaa"), (Matches{"aa", "aa"}));   // no overlap
-    EXPECT_EQ(RegexMatchAll("z", "abc"), Matches{});
+// The reference: Boost's own iterator over the whole text with the same syntax options.
+Matches PlainBoostMatches(const std::string& pattern, const std::string& text,
+                          bool caseInsensitive = false) {
+    auto flags = boost::regex::perl | boost::regex::mod_s | boost::regex::no_mod_m;
+    if (caseInsensitive) flags |= boost::regex::icase;
+    boost::regex re(pattern, flags);
+    Matches matches;
+    for (boost::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) {
+        matches.push_back(it->str());
+    }
+    return matches;
 }
 
-TEST(RegexMatchAll, DotCrossesLinesAnchorsAtTextEnds) {
-    EXPECT_EQ(RegexMatchAll("<div>.*?</div>", "<div>a\r\nb\nc</div>"),
-              (Matches{"<div>a\r\nb\nc</div>"}));
+// The client's file-list, folder and tab-page patterns, as GBK bytes.
+const std::string kFileListPattern = Gbk("<div style=\"float:left;\">.*?&nbsp;.*?&nbsp.*?&nbsp;下载量：.*?");
+const std::string kFolderPattern = "<div  style=\"height:35px;\">.*?id=\"x.*?\">";
+const std::string kRecordPattern =
+    "<div style=\"margin-bottom:5px;    margin-top: 5px;\">.*?&nbsp;.*?&nbsp;.*?</div>";
+const std::string kStatisticsPattern =
+    "<div style=\"margin-top:5px;\">.*?&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;.*?&nbsp;.*?</div>";
+
+std::string FileEntry(int i, const std::string& countLabel = "下载量：") {
+    return Gbk("<div style=\"float:left;\"><a href=\"ym.php?pid=" + std::to_string(i) +
+               "\">资料" + std::to_string(i) + ".rar</a>&nbsp;" + std::to_string(i * 3) +
+               "KB&nbsp;\r\n2024-01-0" + std::to_string(i % 9 + 1) + "&nbsp;" + countLabel +
+               std::to_string(i % 7) + "</div>\n");
+}
+
+std::string FileListPage(int entries, const std::string& countLabel = "下载量：") {
+    std::string page = Gbk("<html><body><p>共有文件</p>\n");
+    for (int i = 0; i < entries; ++i) page += FileEntry(i, countLabel);
+    return page + Gbk("总共有3页</body></html>");
+}
+
+TEST(RegexMatchAll, SuccessiveLazyMatches) {
+    EXPECT_EQ(RegexMatchAll("<b>.*?</b>", "<b>1</b> x <b>2</b>"), (Matches{"<b>1</b>", "<b>2</b>"}));
+    EXPECT_EQ(RegexMatchAll("aa", "aaaaa"), (Matches{"aa", "aa"}));  // no overlap
+    EXPECT_EQ(RegexMatchAll("z", "abc"), Matches{});
+    // An entry whose pieces span several lines: "." crosses CR and LF.
+    std::string record = "<div style=\"margin-bottom:5px;    margin-top: 5px;\">2024-01-02\r\n&nbsp;"
+                         "12.50\n&nbsp;\n" + Gbk("已支付") + "</div>";
+    EXPECT_EQ(RegexMatchAll(kRecordPattern, "<p>x</p>\n" + record + "\n" + record),
+              (Matches{record, record}));
+}
+
+TEST(RegexMatchAll, AnchorsOnlyAtTextEnds) {
     EXPECT_EQ(RegexMatchAll("^x", "x\nx"), (Matches{"x"}));
     EXPECT_EQ(RegexMatchAll("x$", "x\nx"), (Matches{"x"}));
+    EXPECT_EQ(RegexMatchAll("^<a>.*?</a>", "<a>1</a>\n<a>2</a>"), (Matches{"<a>1</a>"}));
 }
 
 TEST(RegexMatchAll, CaseFlagAndBadPatterns) {
     EXPECT_EQ(RegexMatchAll("ab", "AB ab"), (Matches{"ab"}));
     EXPECT_EQ(RegexMatchAll("ab", "AB ab", true), (Matches{"AB", "ab"}));
-    EXPECT_EQ(RegexMatchAll("(", "(("), Matches{});
-    EXPECT_EQ(RegexReplaceAll("a(b", "("), "a(b");
+    EXPECT_EQ(RegexMatchAll("<A>.*?</a>", "<a>1</A> <A>2</a>", true), (Matches{"<a>1</A>", "<A>2</a>"}));
+    for (const char* bad : {"(", "a{2,1}", "[z-a]", "\\"}) {
+        EXPECT_EQ(RegexMatchAll(bad, "a(b"), Matches{}) << bad;
+        EXPECT_EQ(RegexReplaceAll("a(b", bad), "a(b") << bad;
+    }
+}
+
+TEST(RegexMatchAll, SameMatchesAsPlainBoost) {
+    struct Case {
+        std::string pattern, text;
+        bool caseInsensitive = false;
+    } cases[] = {
+        {kFileListPattern, FileListPage(50)},
+        {kFileListPattern, FileListPage(3) + FileListPage(3, "下载次数：") + FileListPage(2)},
+        {kFileListPattern, FileListPage(4, "下载次数：") + FileEntry(9)},  // one giant match
+        {kFolderPattern, "<div  style=\"height:35px;\"><a id=\"x12\">" + Gbk("文件夹") +
+                             "</a></div>\n<div  style=\"height:35px;\"><a\nid=\"x13\">b</a>"},
+        {kStatisticsPattern, "<div style=\"margin-top:5px;\">2024-01&nbsp;&nbsp;&nbsp;&nbsp;"
+                             "&nbsp;31&nbsp;0.93</div><div style=\"margin-top:5px;\">x&nbsp;"
+                             "</div>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;y&nbsp;</div>"},
+        {"<.*?>", "a<b>c<d\ne>f<g"},
+        {"&.{1,5};|&#.{1,5};", "a&nbsp;b&#12345;&toolong;&;&x;"},
+        {"<!--.*?-->", "<!-- a --><!--b-- >--> -->"},
+        {"<script.*?>.*?<\\/script>", "<script a>1</script><script>2</script >3</script>"},
+        // Patterns that are not plain chains of literals, including ones whose literals are
+        // optional or repeated.
+        {"ab*c", "ac abc abbbc"},
+        {"colou?r", "color colour"},
+        {"a.{2}b", "ab axb axxb axxxb"},
+        {"a\\.b", "a.b axb"},
+        {"x*", "axxb"},
+        {"", "abc"},
+        {".*?b", "aab ab b"},
+        {"[ab]c", "ac bc cc"},
+        {"(ab)+c", "ababc abc"},
+        {"a|bc", "abcabc"},
+        {"\\d+", "a12b345"},
+        {"\\<ab", "ab cab ab"},
+        {"\\Qa.b\\E", "a.b axb"},
+        {"AB.*?cd", "xab..CD ab Cd", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RegexMatchAll(c.pattern, c.text, c.caseInsensitive),
+                  PlainBoostMatches(c.pattern, c.text, c.caseInsensitive))
+            << c.pattern;
+    }
+}
+
+TEST(RegexMatchAll, MatchesNeverStartOnSecondByteOfCharacter) {
+    const std::string trailA = "\x81\x61";  // a two-byte character whose second byte is 'a'
+    EXPECT_EQ(RegexMatchAll("a", trailA + "a"), (Matches{"a"}));
+    EXPECT_EQ(RegexMatchAll("a.*?z", trailA + "xz az"), (Matches{"az"}));
+    EXPECT_EQ(RegexMatchAll("a(b|c)", trailA + "b ac"), (Matches{"ac"}));
+    EXPECT_EQ(RegexReplaceAll(trailA + "b ab", "ab"), trailA + "b ");
+}
+
+TEST(RegexMatchAll, HostilePagesEndWithoutMatches) {
+    // The file list after the service changed its wording: no entry has the last literal.
+    EXPECT_EQ(RegexMatchAll(kFileListPattern, FileListPage(10000, "下载次数：")), Matches{});
+    // One opening marker followed by a megabyte that never closes the entry.
+    std::string unclosed = "<div style=\"float:left;\">";
+    while (unclosed.size() < (1u << 20)) unclosed += "x&nbsp;";
+    EXPECT_EQ(RegexMatchAll(kFileListPattern, unclosed), Matches{});
+    // A megabyte of opening brackets and no closing one.
+    std::string brackets(1u << 20, '<');
+    EXPECT_EQ(RegexMatchAll("<.*?>", brackets), Matches{});
+    EXPECT_EQ(HtmlToText("<!--" + brackets), "<!--" + brackets);
+}
+
+TEST(RegexMatchAll, EngineLimitsGiveNoMatches) {
+    // Exponential backtracking that the engine stops by raising an error while matching.
+    const std::string pattern = "(.*?,){11}P";
+    const std::string text = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25";
+    EXPECT_ANY_THROW(PlainBoostMatches(pattern, text));
+    EXPECT_EQ(RegexMatchAll(pattern, text), Matches{});
+    EXPECT_EQ(RegexReplaceAll(text, pattern), text);
+}
+
+TEST(RegexMatchAll, LongWellFormedPage) {
+    std::string page = FileListPage(10000);
+    Matches matches = RegexMatchAll(kFileListPattern, page);
+    ASSERT_EQ(matches.size(), 10000u);
+    const std::string label = Gbk("下载量：");
+    EXPECT_EQ(matches.front(), FileEntry(0).substr(0, FileEntry(0).find(label) + label.size()));
+    EXPECT_EQ(matches, PlainBoostMatches(kFileListPattern, page));
 }
 
 TEST(RegexReplaceAll, RemovesEveryMatch) {
@@ -34,10 +158,17 @@ TEST(RegexReplaceAll, RemovesEveryMatch) {
     EXPECT_EQ(RegexReplaceAll("abc", "x*"), "abc");
 }
 
-TEST(HtmlToText, EntitiesAndComments) {
-    EXPECT_EQ(HtmlToText("<p>a&nbsp;b</p>&amp;<!-- one\ntwo -->c"), "abc");
-    EXPECT_EQ(HtmlToText("<!DOCTYPE html><script>x<y</script><style a>p{}</style>t"), "t");
-    EXPECT_EQ(HtmlToText("<SCRIPT>kept</SCRIPT>\nline"), "kept\nline");
+TEST(HtmlToText, Reductions) {
+    struct Case {
+        std::string html, text;
+    } cases[] = {
+        {"<p>a&nbsp;b</p>&amp;<!-- one\ntwo -->c", "abc"},
+        {"<!DOCTYPE html><script>x<y</script><style a>p{}</style>t", "t"},
+        {"<SCRIPT>kept</SCRIPT>\nline", "kept\nline"},       // case-sensitive: only the tags go
+        {"a &lt;&#8364;&toolong; b\r\nc", "a &toolong; b\r\nc"},
+        {Gbk("<b>公告</b>：&nbsp;今天"), Gbk("公告：今天")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HtmlToText(c.html), c.text) << c.html;
 }
 
 }  // namespace
