@@ -107,19 +107,16 @@ fs::path HomeFolder() {
     if (auto home = AbsoluteFromEnvironment("HOME")) {
         return fs::path(*home);
     }
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    if (const passwd* entry = ::getpwuid(::getuid());
+        entry != nullptr && entry->pw_dir != nullptr) {
         return fs::path(entry->pw_dir);
     }
     return fs::path("/");
 }
 
-fs::path DocumentsFolder() {
-    return SpecialFolder("XDG_DOCUMENTS_DIR", "Documents");
-}
+fs::path DocumentsFolder() { return SpecialFolder("XDG_DOCUMENTS_DIR", "Documents"); }
 
-fs::path DesktopFolder() {
-    return SpecialFolder("XDG_DESKTOP_DIR", "Desktop");
-}
+fs::path DesktopFolder() { return SpecialFolder("XDG_DESKTOP_DIR", "Desktop"); }
 
 fs::path PrivateTempFolder() {
     fs::path base = "/tmp";

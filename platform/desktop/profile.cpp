@@ -63,9 +63,7 @@ std::vector<Line> SplitLines(std::string_view bytes) {
     return lines;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) {
@@ -77,9 +75,7 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // ASCII letters match in either case; a GBK character (lead byte 0x81..0xFE and the byte
 // after it) must match exactly, since its second byte may look like an ASCII letter.
@@ -187,9 +183,8 @@ std::string WrittenValue(std::string_view value) {
 
 }  // namespace
 
-std::string ReadProfileString(const fs::path& file, std::string_view section,
-                              std::string_view key, std::string_view defaultValue,
-                              size_t bufferSize) {
+std::string ReadProfileString(const fs::path& file, std::string_view section, std::string_view key,
+                              std::string_view defaultValue, size_t bufferSize) {
     std::string bytes;
     std::string_view result = defaultValue;
     if (ReadWholeFile(file, bytes) == ReadResult::Read) {

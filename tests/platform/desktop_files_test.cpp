@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
-
-#include <gtest/gtest.h>
 
 #include "platform/desktop/files.h"
 #include "tests/platform/desktop_test_support.h"
@@ -89,8 +88,8 @@ TEST(WriteExecutableNoFollow, WritesOnlyAFileOfItsOwn) {
              return true;
          },
          false},
-        {"a folder",
-         [](const fs::path& at, const fs::path&) { return fs::create_directory(at); }, false},
+        {"a folder", [](const fs::path& at, const fs::path&) { return fs::create_directory(at); },
+         false},
         {"a named pipe",
          [](const fs::path& at, const fs::path&) { return ::mkfifo(at.c_str(), 0600) == 0; },
          false},

@@ -1,12 +1,11 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/desktop/process.h"
 #include "tests/platform/desktop_test_support.h"
@@ -61,10 +60,12 @@ TEST(StartDetached, RunsTheProgramApartWithItsArgumentsIntact) {
         " printf '%s\\n' \"$@\";"
         " echo \"session=$(cut -d' ' -f6 /proc/$$/stat)\";"
         " echo \"stdin=$(readlink /proc/$$/fd/0)\";"
-        " if [ -e /proc/$$/fd/" + std::to_string(leaked) + " ]; then echo leaked; fi;"
+        " if [ -e /proc/$$/fd/" +
+        std::to_string(leaked) +
+        " ]; then echo leaked; fi;"
         " } > \"$out.tmp\"; mv \"$out.tmp\" \"$out\"";
-    const std::vector<std::string> arguments = {
-        "sh", "-c", script, "sh", report.string(), "a b", "$HOME", "'q' \"d\"", "", "*;`x`"};
+    const std::vector<std::string> arguments = {"sh",  "-c",    script,      "sh", report.string(),
+                                                "a b", "$HOME", "'q' \"d\"", "",   "*;`x`"};
 
     ASSERT_TRUE(StartDetached("/bin/sh", arguments));
     ::close(leaked);
@@ -97,7 +98,7 @@ TEST(StartDetached, CommandLineFormAndFailures) {
     EXPECT_FALSE(StartDetached(temp / "missing", std::vector<std::string>{}));
     fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::replace);
-    EXPECT_FALSE(StartDetached(program, std::vector<std::string>{}));  // not executable
+    EXPECT_FALSE(StartDetached(program, std::vector<std::string>{}));      // not executable
     EXPECT_FALSE(StartDetached(temp.path(), std::vector<std::string>{}));  // a folder
 }
 

@@ -103,7 +103,7 @@ TEST(ProfileWrite, KeepsEverythingElseInTheFile) {
     const Case cases[] = {
         {"replace in place", "first", "B", "two",
          "; comment\r\n[First]\r\na=1\r\nB=two\r\n\r\n[Second]\nc=3\n\n[Third]\r\nd=4"},
-        {"replace a LF line", "Second", "c", "", 
+        {"replace a LF line", "Second", "c", "",
          "; comment\r\n[First]\r\na=1\r\nb = 2\r\n\r\n[Second]\nc=\n\n[Third]\r\nd=4"},
         {"new key after the section's last line", "First", "e", "5",
          "; comment\r\n[First]\r\na=1\r\nb = 2\r\ne=5\r\n\r\n[Second]\nc=3\n\n[Third]\r\nd=4"},
@@ -133,7 +133,16 @@ TEST(ProfileWrite, NewFileInMissingFolder) {
 // Values that reading would trim or unquote are written so that they come back unchanged.
 TEST(ProfileWrite, AwkwardValuesReadBackUnchanged) {
     const std::string values[] = {
-        "", " lead", "trail ", "\tboth\t", "\"quoted\"", "'single'", "\"", "'a\"", "a=b", "[x]",
+        "",
+        " lead",
+        "trail ",
+        "\tboth\t",
+        "\"quoted\"",
+        "'single'",
+        "\"",
+        "'a\"",
+        "a=b",
+        "[x]",
         std::string(10239, 'q'),
     };
     TempFolder temp;
@@ -152,9 +161,16 @@ TEST(ProfileWrite, RefusesWhatNoLineCanHold) {
         std::string value;
     };
     const Case cases[] = {
-        {"S", "k", "line\r\nbreak"}, {"S", "k", "lf\n[Evil]"}, {"S", "k", "cr\r"},
-        {"S", "k", std::string("zero\0byte", 9)}, {"S", "k=x", "v"}, {"S]", "k", "v"},
-        {"", "k", "v"}, {"S", "", "v"}, {"S", " k", "v"}, {"S\n", "k", "v"},
+        {"S", "k", "line\r\nbreak"},
+        {"S", "k", "lf\n[Evil]"},
+        {"S", "k", "cr\r"},
+        {"S", "k", std::string("zero\0byte", 9)},
+        {"S", "k=x", "v"},
+        {"S]", "k", "v"},
+        {"", "k", "v"},
+        {"S", "", "v"},
+        {"S", " k", "v"},
+        {"S\n", "k", "v"},
     };
     TempFolder temp;
     const fs::path file = temp / "refuse.ini";
