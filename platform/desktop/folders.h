@@ -21,7 +21,8 @@ std::filesystem::path DesktopFolder();
 // "corvale-<uid>", created with mode 0700. When that name is taken by anything other than a
 // real folder of ours with mode 0700 (a symbolic link, someone else's folder, a wider mode),
 // it is left alone and a fresh folder "corvale-<uid>-XXXXXX" is made instead. An empty path
-// means no private folder could be made.
+// means no private folder could be made. Each call may make a fresh folder when the name is
+// taken: call it once per process and keep the result.
 std::filesystem::path PrivateTempFolder();
 
 }  // namespace corvale::desktop
