@@ -30,12 +30,13 @@ private:
 
 constexpr int kMaxBufferSizes = 12;
 
-// Converts as much as possible, putting replacement in place of each byte that cannot be
+// Converts as much as possible, putting replacement in place of each character that cannot be
 // converted.
 std::string ConvertLossy(std::string_view bytes, const char* from, const char* to,
                          std::string_view replacement) {
     Converter converter(from, to);
     if (!converter.ok()) return {};
+    const bool fromUtf8 = std::string_view(from) == "UTF-8";
     std::string out;
     char chunk[4096];
     char* in = const_cast<char*>(bytes.data());
@@ -49,9 +50,12 @@ std::string ConvertLossy(std::string_view bytes, const char* from, const char* t
         if (rc != static_cast<size_t>(-1)) continue;
         if (error == E2BIG && outPtr != chunk) continue;
         if (error != EILSEQ && error != EINVAL) break;
+        // One replacement per bad character: a UTF-8 sequence's continuation bytes go with it.
         out += replacement;
-        ++in;
-        --inLeft;
+        do {
+            ++in;
+            --inLeft;
+        } while (fromUtf8 && inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
         iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
     }
     char* outPtr = chunk;

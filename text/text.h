@@ -1,7 +1,7 @@
 #pragma once
 // Text operations on GBK byte strings. Positions are 1-based byte positions, -1 when absent;
 // searches never match on the second byte of a two-byte GBK character; case folding touches
-// ASCII letters only.
+// ASCII letters only. All functions are pure and thread-safe.
 
 #include <string>
 #include <string_view>
@@ -9,7 +9,8 @@
 
 namespace corvale::text {
 
-// Position of sub at or after start (1-based), or -1.
+// Position of sub at or after start (1-based), or -1. A start below 1 counts as 1. An empty sub
+// gives 1 when the text from start on is not empty, else -1.
 int FindText(std::string_view text, std::string_view sub, int start = 1,
              bool caseInsensitive = false);
 // Position of the last occurrence of sub, or -1.

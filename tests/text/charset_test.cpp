@@ -63,5 +63,13 @@ TEST(EdgeConversions, Utf8AndGbk) {
     EXPECT_EQ(ToUtf8Lossy("a\xFF" + kZhongGbk + "\xD6"), "a\xEF\xBF\xBD" + kZhongUtf8 + "\xEF\xBF\xBD");
 }
 
+TEST(Gbk, LiteralWithoutGbkFormIsAProgrammingError) {
+#ifdef NDEBUG
+    EXPECT_EQ(Gbk("a\xF0\x9F\x98\x80" "b"), "a?b");  // one "?" for the whole character
+#else
+    EXPECT_DEATH(Gbk("a\xF0\x9F\x98\x80" "b"), "no GBK form");
+#endif
+}
+
 }  // namespace
 }  // namespace corvale::text

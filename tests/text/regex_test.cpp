@@ -4,6 +4,7 @@
 
 #include <boost/regex.hpp>
 
+#include "tests/text/client_pages.h"
 #include "text/charset.h"
 
 namespace corvale::text {
@@ -22,27 +23,6 @@ Matches PlainBoostMatches(const std::string& pattern, const std::string& text,
         matches.push_back(it->str());
     }
     return matches;
-}
-
-// The client's file-list, folder and tab-page patterns, as GBK bytes.
-const std::string kFileListPattern = Gbk("<div style=\"float:left;\">.*?&nbsp;.*?&nbsp.*?&nbsp;下载量：.*?");
-const std::string kFolderPattern = "<div  style=\"height:35px;\">.*?id=\"x.*?\">";
-const std::string kRecordPattern =
-    "<div style=\"margin-bottom:5px;    margin-top: 5px;\">.*?&nbsp;.*?&nbsp;.*?</div>";
-const std::string kStatisticsPattern =
-    "<div style=\"margin-top:5px;\">.*?&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;.*?&nbsp;.*?</div>";
-
-std::string FileEntry(int i, const std::string& countLabel = "下载量：") {
-    return Gbk("<div style=\"float:left;\"><a href=\"ym.php?pid=" + std::to_string(i) +
-               "\">资料" + std::to_string(i) + ".rar</a>&nbsp;" + std::to_string(i * 3) +
-               "KB&nbsp;\r\n2024-01-0" + std::to_string(i % 9 + 1) + "&nbsp;" + countLabel +
-               std::to_string(i % 7) + "</div>\n");
-}
-
-std::string FileListPage(int entries, const std::string& countLabel = "下载量：") {
-    std::string page = Gbk("<html><body><p>共有文件</p>\n");
-    for (int i = 0; i < entries; ++i) page += FileEntry(i, countLabel);
-    return page + Gbk("总共有3页</body></html>");
 }
 
 TEST(RegexMatchAll, SuccessiveLazyMatches) {
@@ -119,19 +99,6 @@ TEST(RegexMatchAll, MatchesNeverStartOnSecondByteOfCharacter) {
     EXPECT_EQ(RegexMatchAll("a.*?z", trailA + "xz az"), (Matches{"az"}));
     EXPECT_EQ(RegexMatchAll("a(b|c)", trailA + "b ac"), (Matches{"ac"}));
     EXPECT_EQ(RegexReplaceAll(trailA + "b ab", "ab"), trailA + "b ");
-}
-
-TEST(RegexMatchAll, HostilePagesEndWithoutMatches) {
-    // The file list after the service changed its wording: no entry has the last literal.
-    EXPECT_EQ(RegexMatchAll(kFileListPattern, FileListPage(10000, "下载次数：")), Matches{});
-    // One opening marker followed by a megabyte that never closes the entry.
-    std::string unclosed = "<div style=\"float:left;\">";
-    while (unclosed.size() < (1u << 20)) unclosed += "x&nbsp;";
-    EXPECT_EQ(RegexMatchAll(kFileListPattern, unclosed), Matches{});
-    // A megabyte of opening brackets and no closing one.
-    std::string brackets(1u << 20, '<');
-    EXPECT_EQ(RegexMatchAll("<.*?>", brackets), Matches{});
-    EXPECT_EQ(HtmlToText("<!--" + brackets), "<!--" + brackets);
 }
 
 TEST(RegexMatchAll, EngineLimitsGiveNoMatches) {
