@@ -1,0 +1,282 @@
+#include "transfer/engine/ftp_upload.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "ftp_test_server.h"
+#include "test_support.h"
+#include "text/charset.h"
+#include "transfer/engine/md5.h"
+
+namespace corvale::transfer {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testing::FtpTestServer;
+using testing::NoticeLog;
+using testing::ScratchFolder;
+
+// An upload as the upload flow fills it in, for local file path (UTF-8) to "/web/" + remoteName.
+TaskParam UploadTask(const FtpTestServer& server, const fs::path& path,
+                     const std::string& remoteName, NoticeLog& log) {
+    TaskParam task;
+    task.kind = KindUpload;
+    task.remoteUrl = server.Url(remoteName);
+    task.localPath = text::FromUtf8(path.string());
+    task.userName = testing::kFtpUser;
+    task.password = testing::kFtpPassword;
+    task.connectTimeoutMs = task.sendTimeoutMs = task.receiveTimeoutMs = 5000;
+    task.sendBlockSize = 20480;
+    task.transferType = TypeByExtension;
+    task.onNotice = log.Callback();
+    return task;
+}
+
+bool HasCommand(const std::vector<std::string>& commands, const std::string& prefix) {
+    return std::any_of(commands.begin(), commands.end(),
+                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+std::string WithCrLf(const std::string& bytes) {
+    std::string wire;
+    for (char c : bytes) {
+        if (c == '\n') wire.push_back('\r');
+        wire.push_back(c);
+    }
+    return wire;
+}
+
+// The extension decides the transfer type, case-sensitively; either way the file arrives with
+// its own bytes, and in ASCII mode its line ends travel as CRLF.
+TEST(FtpUpload, TransferTypeByExtensionAndBytesThatArrive) {
+    static const char kMixed[] = "one\ntwo\r\nbin\0\xff\x80 tail\n\nend";
+    const std::string mixed(kMixed, sizeof kMixed - 1);
+    struct Case {
+        std::string localName;  // UTF-8
+        std::string content;
+        bool binary;
+    };
+    const Case cases[] = {
+        {"a.rar", mixed, true},
+        {"a.RAR", mixed, false},
+        {"a.7z", mixed, false},
+        {"empty.rar", "", true},
+        {"no-extension", mixed, true},
+        {"压缩包.zip", mixed, true},  // GBK bytes on the command line and in the stored name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.localName);
+        FtpTestServer server;
+        ASSERT_TRUE(server.ready());
+        ScratchFolder folder;
+        const fs::path local = folder.path() / c.localName;
+        testing::WriteFile(local, c.content);
+        const std::string remoteName = text::FromUtf8(c.localName);
+        NoticeLog log;
+        FtpUpload upload;
+        upload.Start(UploadTask(server, local, remoteName, log));
+        ASSERT_TRUE(log.WaitForEnds(1));
+
+        EXPECT_TRUE(upload.LastTaskOk());
+        const auto commands = server.Commands();
+        EXPECT_TRUE(HasCommand(commands, c.binary ? "TYPE I" : "TYPE A"));
+        EXPECT_TRUE(HasCommand(commands, "STOR /web/" + remoteName));
+        EXPECT_TRUE(HasCommand(commands, "QUIT"));
+        EXPECT_EQ(server.Wire(), c.binary ? c.content : WithCrLf(c.content));
+        EXPECT_EQ(testing::ReadFile(server.Stored(remoteName)), c.content);
+        const double size = static_cast<double>(c.content.size());
+        EXPECT_EQ(log.Last(NoticeSize), size);
+        EXPECT_EQ(log.Sum(NoticeBlock), size);
+        EXPECT_EQ(log.Last(NoticeEnded), size);
+    }
+}
+
+TEST(FtpUpload, FallsBackToActiveModeWhenPassiveIsRefused) {
+    FtpTestServer server("refuse-pasv");
+    ASSERT_TRUE(server.ready());
+    ScratchFolder folder;
+    const std::string content = testing::RandomBytes(300000);
+    testing::WriteFile(folder.path() / "b.rar", content);
+    NoticeLog log;
+    FtpUpload upload;
+    upload.Start(UploadTask(server, folder.path() / "b.rar", "b.rar", log));
+    ASSERT_TRUE(log.WaitForEnds(1));
+
+    EXPECT_TRUE(upload.LastTaskOk());
+    const auto commands = server.Commands();
+    EXPECT_TRUE(HasCommand(commands, "PASV"));
+    EXPECT_TRUE(HasCommand(commands, "PORT 127,0,0,1,"));
+    EXPECT_EQ(testing::ReadFile(server.Stored("b.rar")), content);
+}
+
+// Each fault ends the task with one failed end notice, within a bounded time, and no file
+// appears on the server.
+TEST(FtpUpload, ServerFaultsEndTheTaskAsFailed) {
+    struct Case {
+        const char* fault;
+        std::size_t fileSize;
+        const char* lastCommand;  // the client got this far
+    };
+    const Case cases[] = {
+        {"refuse-login", 1000, "PASS"},
+        {"refuse-stor", 1000, "STOR"},
+        {"dead-data", 1000, "STOR"},            // no answer to STOR: the receive time-out ends it
+        {"stall-data", 16 << 20, "STOR"},       // data never read: the send time-out ends it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        FtpTestServer server(c.fault);
+        ASSERT_TRUE(server.ready());
+        ScratchFolder folder;
+        testing::WriteFile(folder.path() / "c.rar", testing::RandomBytes(c.fileSize));
+        NoticeLog log;
+        FtpUpload upload;
+        TaskParam task = UploadTask(server, folder.path() / "c.rar", "c.rar", log);
+        task.receiveTimeoutMs = task.sendTimeoutMs = 1000;
+        upload.Start(task);
+        ASSERT_TRUE(log.WaitForEnds(1, 30s));
+
+        EXPECT_FALSE(upload.LastTaskOk());
+        EXPECT_FALSE(upload.Running());
+        EXPECT_EQ(log.Count(NoticeEnded), 1);
+        EXPECT_LT(log.Last(NoticeEnded), static_cast<double>(c.fileSize));
+        EXPECT_TRUE(HasCommand(server.Commands(), c.lastCommand));
+        EXPECT_FALSE(fs::exists(server.Stored("c.rar")));
+    }
+}
+
+// Tasks that must not reach the server's command line: a target name that would break it, an
+// unusable URL, a local file that is missing or has no clean name.
+TEST(FtpUpload, UnusableTasksFailWithoutSendingAnything) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.ready());
+    ScratchFolder folder;
+    testing::WriteFile(folder.path() / "d.rar", "data");
+    const std::string localFile = text::FromUtf8((folder.path() / "d.rar").string());
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        std::string url;
+        std::string localPath;  // GBK
+    };
+    const Case cases[] = {
+        {server.Url("x.rar\r\nDELE d.rar"), localFile},
+        {server.Url("x\n.rar"), localFile},
+        {server.Url(std::string("x\0.rar", 6)), localFile},
+        {server.Url(""), localFile},                             // no file name
+        {"http://127.0.0.1:" + port + "/web/x.rar", localFile},  // not ftp
+        {"ftp://127.0.0.1:99999/web/x.rar", localFile},          // no such port
+        {"ftp:///web/x.rar", localFile},                         // no host
+        {server.Url("x.rar"), localFile + ".missing"},
+        {server.Url("x.rar"), "\xff\xfe.rar"},                   // not GBK
+        {server.Url("x.rar"), text::FromUtf8(folder.path().string())},  // a directory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url + " " + c.localPath);
+        NoticeLog log;
+        FtpUpload upload;
+        TaskParam task = UploadTask(server, folder.path() / "d.rar", "unused", log);
+        task.remoteUrl = c.url;
+        task.localPath = c.localPath;
+        upload.Start(task);
+        ASSERT_TRUE(log.WaitForEnds(1));
+        EXPECT_FALSE(upload.LastTaskOk());
+        EXPECT_EQ(log.Last(NoticeEnded), 0);
+    }
+    EXPECT_FALSE(HasCommand(server.Commands(), "USER"));
+    EXPECT_EQ(testing::ReadFile(folder.path() / "d.rar"), "data");
+}
+
+TEST(FtpUpload, LargeFileArrivesWhole) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.ready());
+    ScratchFolder folder;
+    const std::size_t size = 50u << 20;
+    testing::WriteFile(folder.path() / "big.rar", testing::RandomBytes(size, 11));
+    NoticeLog log;
+    FtpUpload upload;
+    std::atomic<std::int64_t> highestSeenInNotice{0};
+    log.onNotice = [&](int code, const TaskParam&, double) {
+        if (code == NoticeBlock) highestSeenInNotice = upload.BytesTransferred();
+    };
+    upload.Start(UploadTask(server, folder.path() / "big.rar", "big.rar", log));
+
+    // Read from outside while it runs: never decreasing, never above the size.
+    std::int64_t previous = 0;
+    bool monotonic = true;
+    while (!log.WaitForEnds(1, 20ms)) {
+        const std::int64_t now = upload.BytesTransferred();
+        if (upload.Running() && now < previous) monotonic = false;
+        previous = std::max(previous, now);
+    }
+    EXPECT_TRUE(monotonic);
+    EXPECT_LE(previous, static_cast<std::int64_t>(size));
+
+    EXPECT_TRUE(upload.LastTaskOk());
+    EXPECT_EQ(highestSeenInNotice.load(), static_cast<std::int64_t>(size));
+    EXPECT_EQ(log.Last(NoticeEnded), static_cast<double>(size));
+    EXPECT_EQ(upload.BytesTransferred(), 0);  // no task runs any more
+    EXPECT_EQ(Md5HexOfFile(server.Stored("big.rar")), Md5HexOfFile(folder.path() / "big.rar"));
+}
+
+// The upload flow starts the next file from inside the end notice of the previous one.
+TEST(FtpUpload, NextUploadStartsFromInsideTheEndNotice) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.ready());
+    ScratchFolder folder;
+    const std::vector<std::string> names = {"q1.rar", "q2.rar", "q3.rar"};
+    for (const std::string& name : names) testing::WriteFile(folder.path() / name, name + " bytes");
+
+    NoticeLog log;
+    FtpUpload upload;
+    std::atomic<std::size_t> next{1};
+    std::atomic<int> okInsideNotice{0};
+    std::atomic<int> acceptedStarts{0};
+    log.onNotice = [&](int code, const TaskParam&, double) {
+        if (code != NoticeEnded) return;
+        okInsideNotice += upload.LastTaskOk();
+        const std::size_t index = next++;
+        if (index < names.size())
+            acceptedStarts += upload.Start(
+                UploadTask(server, folder.path() / names[index], names[index], log));
+    };
+    upload.Start(UploadTask(server, folder.path() / names[0], names[0], log));
+    ASSERT_TRUE(log.WaitForEnds(3));
+
+    EXPECT_EQ(acceptedStarts.load(), 2);
+    EXPECT_EQ(okInsideNotice.load(), 3);
+    for (const std::string& name : names)
+        EXPECT_EQ(testing::ReadFile(server.Stored(name)), name + " bytes");
+}
+
+TEST(FtpUpload, StopEndsAStalledUploadAndDestructionStaysSilent) {
+    FtpTestServer server("stall-data");
+    ASSERT_TRUE(server.ready());
+    ScratchFolder folder;
+    testing::WriteFile(folder.path() / "s.rar", testing::RandomBytes(16 << 20));
+    NoticeLog log;
+    {
+        FtpUpload upload;
+        TaskParam task = UploadTask(server, folder.path() / "s.rar", "s.rar", log);
+        task.sendTimeoutMs = task.receiveTimeoutMs = 120000;  // only a stop can end it in time
+        upload.Start(task);
+        for (int i = 0; i < 500 && upload.BytesTransferred() == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(upload.Running());
+        upload.Stop();
+        EXPECT_FALSE(upload.Running());
+        ASSERT_TRUE(log.WaitForEnds(1, 0ms));  // Stop joined: the end notice has come
+        EXPECT_FALSE(upload.LastTaskOk());
+
+        upload.Start(task);  // left running: the destructor ends it
+        for (int i = 0; i < 500 && upload.BytesTransferred() == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(log.Count(NoticeEnded), 1);
+}
+
+}  // namespace
+}  // namespace corvale::transfer

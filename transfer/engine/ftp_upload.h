@@ -1,0 +1,57 @@
+#pragma once
+// The FTP upload facility: sends one local file to an FTP server, on a thread of its own.
+//
+// Thread safety: every member may be called from any thread, including from inside one of the
+// facility's own notices. Notices (TaskParam::onNotice) always run on a facility thread, never
+// on the caller's: code 3 (value = bytes to send), code 17 for each block (value = its length),
+// and code 4 when the task has ended, successfully or not (value = bytes sent). A Start issued
+// from inside the end notice is accepted: the upload flow starts the next file from there.
+//
+// Bytes are counted as bytes of the local file, also in ASCII mode where line ends grow on the
+// wire, so that they compare with the file's size.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "transfer/engine/task_param.h"
+#include "transfer/engine/task_runner.h"
+
+namespace corvale::transfer {
+
+class FtpUpload {
+public:
+    FtpUpload() = default;
+    FtpUpload(const FtpUpload&) = delete;
+    FtpUpload& operator=(const FtpUpload&) = delete;
+    // Stops every task and joins its thread; a task stopped here raises no further notices.
+    // Must not be destroyed from inside one of its own notices.
+    ~FtpUpload();
+
+    // Starts an upload of task.localPath (GBK) to task.remoteUrl and returns at once. The object
+    // holds one current task: a new Start replaces the reference to the previous one, which
+    // runs on to its own end. False only while the facility is being destroyed; a task that
+    // cannot be carried out (bad URL, missing file) still starts and ends with a failed code 4.
+    bool Start(const TaskParam& task);
+    // Bytes of the current task sent so far; 0 when no task runs.
+    std::int64_t BytesTransferred() const;
+    // Stops every running task and joins their threads (never the calling thread). Their end
+    // notices are still delivered.
+    void Stop();
+    bool Running() const;
+    // Whether the task that ended last succeeded (the server confirmed the stored file). Meant
+    // to be read inside the end notice, before anything else ends.
+    bool LastTaskOk() const { return lastTaskOk_.load(); }
+
+private:
+    void Run(const std::shared_ptr<detail::TaskState>& state);
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<detail::TaskState> current_;
+    std::atomic<bool> lastTaskOk_{false};
+    std::atomic<bool> closing_{false};
+    detail::TaskThreads threads_;
+};
+
+}  // namespace corvale::transfer
