@@ -25,6 +25,8 @@ std::string TextBetween(std::string_view text, std::string_view startMarker,
 std::string Middle(std::string_view text, int start, int length);
 std::string Left(std::string_view text, int count);
 std::string Right(std::string_view text, int count);
+// Replaces the bytes at (start, length) with with; a start below 1 counts as 1, a start past the
+// end appends, and a length reaching past the end replaces the rest.
 std::string ReplaceAt(std::string_view text, int start, int length, std::string_view with);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 std::string ToUpperAscii(std::string_view text);

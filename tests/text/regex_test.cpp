@@ -39,6 +39,7 @@ TEST(RegexMatchAll, SuccessiveLazyMatches) {
 TEST(RegexMatchAll, AnchorsOnlyAtTextEnds) {
     EXPECT_EQ(RegexMatchAll("^x", "x\nx"), (Matches{"x"}));
     EXPECT_EQ(RegexMatchAll("x$", "x\nx"), (Matches{"x"}));
+    EXPECT_EQ(RegexMatchAll("x$", "x\n"), Matches{});  // not before a final line break
     EXPECT_EQ(RegexMatchAll("^<a>.*?</a>", "<a>1</a>\n<a>2</a>"), (Matches{"<a>1</a>"}));
 }
 
