@@ -10,11 +10,20 @@
 // - Event handlers always run on the window thread.
 // - messageBox / openFiles / browseFolder may be called from any thread. On the window thread
 //   they run a nested event loop; on a worker they block only that worker.
-// - showModal runs on the window thread and returns when the window has been destroyed.
+// - showModal runs on the window thread and returns when the window has been destroyed. Called
+//   from a worker, it is carried out on the window thread and the worker waits for it.
+// - Lifecycle calls from a worker wait until the window thread has carried them out (like a
+//   sent window message); once the program is ending they return without effect.
+// - When the program ends (start window destroyed) while a modal window, box or dialog is open,
+//   their loops end: a box gives Cancel, a dialog gives its cancelled result.
 //
 // All texts are GBK bytes. Window and control names are the UTF-8 names of the definitions.
+// Naming a control that does not exist reads as empty and writes nothing (reported once on
+// stderr when the window does not define it). For list and combo boxes text() is the selected
+// entry's text and setText does not apply.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +37,7 @@ namespace corvale::gui {
 struct Item {
     std::string text;  // GBK
     int data = 0;
+    bool operator==(const Item&) const = default;
 };
 
 enum class EventKind {
@@ -55,6 +65,14 @@ struct FileDialogOptions {
 using Handler = std::function<void()>;
 using CloseQuery = std::function<bool()>;  // false keeps the window open
 
+// Outcome of user input that a front end hands to the Ui: accepted, or refused with a short
+// English reason (a disabled control, a window blocked by a modal window, a wrong name, ...).
+struct InputResult {
+    bool accepted = true;
+    std::string reason;
+    static InputResult Refused(std::string why) { return {false, std::move(why)}; }
+};
+
 class Frontend;
 class WindowModel;
 
@@ -66,7 +84,10 @@ public:
     Ui& operator=(const Ui&) = delete;
 
     // The front end that shows the model and runs the window thread. Attach before run().
+    // Tasks posted before attach run once the loop starts.
     void attach(Frontend& frontend);
+    // After run() has returned: no further calls reach the front end (it may be destroyed).
+    void detach();
     // Creates the start window and runs the window thread until the start window is destroyed
     // or exitProcess is called. Returns the exit code.
     int run(const std::string& startWindow);
@@ -75,6 +96,10 @@ public:
     void on(const std::string& win, const std::string& ctl, EventKind kind, Handler handler);
     void onMayClose(const std::string& win, CloseQuery query);
     void onMenu(const std::string& heading, const std::string& item, Handler handler);
+    // Right button on a control pops up the menus whose definition names that control and that
+    // button edge, after the control's RightDown/RightUp handler; a handler may also pop one up
+    // itself (window thread). Either way a menu pops up once per press.
+    void popupMenu(const std::string& win, const std::string& heading);
 
     // --- Windows ---
     void create(const std::string& win);      // no-op if it exists
@@ -143,12 +168,46 @@ public:
     // Counted work outside workers (transfers in flight); the driver's `wait` sees it.
     void beginActivity();
     void endActivity();
+    int runningActivities() const;
+    // Any thread: makes waitPumping (and the front end's loop) check its condition now.
+    void wake();
+    // Waits until no worker runs, at most timeout. True when none runs. For an orderly exit:
+    // call it after run() and before destroying what workers use. The destructor waits a few
+    // seconds itself and ends the process at once if workers still run, rather than free state
+    // they may still touch.
+    bool waitForWorkers(std::chrono::milliseconds timeout);
 
     // Ends the process at once with the code (after telling the front end).
     [[noreturn]] void exitProcess(int code);
 
     WindowModel& model();
     const WindowModel& model() const;
+
+    // --- Input from the front end (window thread) ---
+    // What a person does at the desktop, applied to the model and dispatched to the handlers.
+    // Each refuses input to a missing or disabled control and to a window blocked by a modal
+    // window or by a box opened on the window thread; each returns after its handler returned.
+    bool blocked(const std::string& win) const;
+    InputResult click(const std::string& win, const std::string& ctl);  // button, check box
+    InputResult typeText(const std::string& win, const std::string& ctl, std::string text);
+    InputResult check(const std::string& win, const std::string& ctl, bool on);  // fires Click
+    // List/combo entry or tab page; fires SelectionChanged / PageChanged.
+    InputResult select(const std::string& win, const std::string& ctl, int index);
+    // Fires RightDown (released=false) or RightUp, then pops up the menus it owns.
+    InputResult rightButton(const std::string& win, const std::string& ctl, bool released);
+    // The item chosen from the menu that is up; empty item: dismissed.
+    InputResult chooseMenuItem(const std::string& heading, const std::string& item);
+    std::string poppedMenu() const;  // heading of the menu that is up, "" none
+    // One tick of a timer; *fired tells whether it ticked (interval not 0). Timers tick under a
+    // modal window too.
+    InputResult tick(const std::string& win, const std::string& timer, bool* fired);
+    // The close box: may-close query, then destroy. *closed tells whether it was destroyed.
+    InputResult close(const std::string& win, bool* closed);
+    InputResult answerMessageBox(int box, Answer answer);
+    InputResult answerFileDialog(int box, std::vector<std::string> files);  // empty: cancel
+    InputResult answerFolderDialog(int box, std::string folder);            // empty: cancel
+    // Ends the program as destroying the start window does (no may-close query).
+    void quit();
 
 private:
     struct Impl;

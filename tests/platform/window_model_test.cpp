@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "platform/gui/window_model.h"
+
+TEST(WindowModel, Placeholder) {}
