@@ -1,7 +1,6 @@
 #include "text/regex.h"
 
 #include <boost/regex.hpp>
-
 #include <exception>
 #include <locale>
 #include <optional>

@@ -1,10 +1,11 @@
 #include "text/text.h"
 
+#include <locale.h>
+
+#include <algorithm>
 #include <charconv>
 #include <climits>
-#include <algorithm>
 #include <cstdlib>
-#include <locale.h>
 
 namespace corvale::text {
 namespace {
@@ -140,9 +141,8 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 }
 
 std::string ToUpperAscii(std::string_view text) {
-    return MapAsciiLetters(text, [](char c) {
-        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    });
+    return MapAsciiLetters(
+        text, [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
 }
 
 std::string ToLowerAscii(std::string_view text) { return MapAsciiLetters(text, FoldAscii); }
@@ -218,6 +218,8 @@ std::string NumberText(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string CutAtNul(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
+std::string CutAtNul(std::string_view bytes) {
+    return std::string(bytes.substr(0, bytes.find('\0')));
+}
 
 }  // namespace corvale::text

@@ -5,7 +5,7 @@
 namespace corvale::text {
 namespace {
 
-const std::string kZhongGbk = "\xD6\xD0";           // 中
+const std::string kZhongGbk = "\xD6\xD0";  // 中
 const std::string kZhongUtf8 = "\xE4\xB8\xAD";
 
 TEST(ConvertCharset, RoundTrips) {
@@ -22,10 +22,13 @@ TEST(ConvertCharset, FailuresGiveEmptyText) {
         const char* from;
         const char* to;
     } cases[] = {
-        {"character GBK lacks", "ok \xF0\x9F\x98\x80", "UTF-8", "GBK"},   // an emoji
-        {"invalid UTF-8", "ab\xFF" "cd", "UTF-8", "GBK"},
+        {"character GBK lacks", "ok \xF0\x9F\x98\x80", "UTF-8", "GBK"},  // an emoji
+        {"invalid UTF-8",
+         "ab\xFF"
+         "cd",
+         "UTF-8", "GBK"},
         {"truncated UTF-8", "ab\xE4\xB8", "UTF-8", "GBK"},
-        {"invalid GBK", "ab\xD6", "GBK", "UTF-8"},                        // lone lead byte
+        {"invalid GBK", "ab\xD6", "GBK", "UTF-8"},  // lone lead byte
         {"unknown charset", "abc", "NO-SUCH-CHARSET", "UTF-8"},
         {"no charset", "abc", nullptr, "UTF-8"},
         {"empty input", "", "GBK", "UTF-8"},
@@ -60,14 +63,19 @@ TEST(EdgeConversions, Utf8AndGbk) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(FromUtf8("\xF0\x9F\x98\x80", &ok), "");
     EXPECT_FALSE(ok);
-    EXPECT_EQ(ToUtf8Lossy("a\xFF" + kZhongGbk + "\xD6"), "a\xEF\xBF\xBD" + kZhongUtf8 + "\xEF\xBF\xBD");
+    EXPECT_EQ(ToUtf8Lossy("a\xFF" + kZhongGbk + "\xD6"),
+              "a\xEF\xBF\xBD" + kZhongUtf8 + "\xEF\xBF\xBD");
 }
 
 TEST(Gbk, LiteralWithoutGbkFormIsAProgrammingError) {
 #ifdef NDEBUG
-    EXPECT_EQ(Gbk("a\xF0\x9F\x98\x80" "b"), "a?b");  // one "?" for the whole character
+    EXPECT_EQ(Gbk("a\xF0\x9F\x98\x80"
+                  "b"),
+              "a?b");  // one "?" for the whole character
 #else
-    EXPECT_DEATH(Gbk("a\xF0\x9F\x98\x80" "b"), "no GBK form");
+    EXPECT_DEATH(Gbk("a\xF0\x9F\x98\x80"
+                     "b"),
+                 "no GBK form");
 #endif
 }
 

@@ -16,8 +16,8 @@ inline const std::string kStatisticsPattern =
     "<div style=\"margin-top:5px;\">.*?&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;.*?&nbsp;.*?</div>";
 
 inline std::string FileEntry(int i, const std::string& countLabel = "下载量：") {
-    return Gbk("<div style=\"float:left;\"><a href=\"ym.php?pid=" + std::to_string(i) +
-               "\">资料" + std::to_string(i) + ".rar</a>&nbsp;" + std::to_string(i * 3) +
+    return Gbk("<div style=\"float:left;\"><a href=\"ym.php?pid=" + std::to_string(i) + "\">资料" +
+               std::to_string(i) + ".rar</a>&nbsp;" + std::to_string(i * 3) +
                "KB&nbsp;\r\n2024-01-0" + std::to_string(i % 9 + 1) + "&nbsp;" + countLabel +
                std::to_string(i % 7) + "</div>\n");
 }

@@ -26,12 +26,15 @@ Matches PlainBoostMatches(const std::string& pattern, const std::string& text,
 }
 
 TEST(RegexMatchAll, SuccessiveLazyMatches) {
-    EXPECT_EQ(RegexMatchAll("<b>.*?</b>", "<b>1</b> x <b>2</b>"), (Matches{"<b>1</b>", "<b>2</b>"}));
+    EXPECT_EQ(RegexMatchAll("<b>.*?</b>", "<b>1</b> x <b>2</b>"),
+              (Matches{"<b>1</b>", "<b>2</b>"}));
     EXPECT_EQ(RegexMatchAll("aa", "aaaaa"), (Matches{"aa", "aa"}));  // no overlap
     EXPECT_EQ(RegexMatchAll("z", "abc"), Matches{});
     // An entry whose pieces span several lines: "." crosses CR and LF.
-    std::string record = "<div style=\"margin-bottom:5px;    margin-top: 5px;\">2024-01-02\r\n&nbsp;"
-                         "12.50\n&nbsp;\n" + Gbk("已支付") + "</div>";
+    std::string record =
+        "<div style=\"margin-bottom:5px;    margin-top: 5px;\">2024-01-02\r\n&nbsp;"
+        "12.50\n&nbsp;\n" +
+        Gbk("已支付") + "</div>";
     EXPECT_EQ(RegexMatchAll(kRecordPattern, "<p>x</p>\n" + record + "\n" + record),
               (Matches{record, record}));
 }
@@ -46,7 +49,8 @@ TEST(RegexMatchAll, AnchorsOnlyAtTextEnds) {
 TEST(RegexMatchAll, CaseFlagAndBadPatterns) {
     EXPECT_EQ(RegexMatchAll("ab", "AB ab"), (Matches{"ab"}));
     EXPECT_EQ(RegexMatchAll("ab", "AB ab", true), (Matches{"AB", "ab"}));
-    EXPECT_EQ(RegexMatchAll("<A>.*?</a>", "<a>1</A> <A>2</a>", true), (Matches{"<a>1</A>", "<A>2</a>"}));
+    EXPECT_EQ(RegexMatchAll("<A>.*?</a>", "<a>1</A> <A>2</a>", true),
+              (Matches{"<a>1</A>", "<A>2</a>"}));
     for (const char* bad : {"(", "a{2,1}", "[z-a]", "\\"}) {
         EXPECT_EQ(RegexMatchAll(bad, "a(b"), Matches{}) << bad;
         EXPECT_EQ(RegexReplaceAll("a(b", bad), "a(b") << bad;
@@ -63,9 +67,10 @@ TEST(RegexMatchAll, SameMatchesAsPlainBoost) {
         {kFileListPattern, FileListPage(4, "下载次数：") + FileEntry(9)},  // one giant match
         {kFolderPattern, "<div  style=\"height:35px;\"><a id=\"x12\">" + Gbk("文件夹") +
                              "</a></div>\n<div  style=\"height:35px;\"><a\nid=\"x13\">b</a>"},
-        {kStatisticsPattern, "<div style=\"margin-top:5px;\">2024-01&nbsp;&nbsp;&nbsp;&nbsp;"
-                             "&nbsp;31&nbsp;0.93</div><div style=\"margin-top:5px;\">x&nbsp;"
-                             "</div>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;y&nbsp;</div>"},
+        {kStatisticsPattern,
+         "<div style=\"margin-top:5px;\">2024-01&nbsp;&nbsp;&nbsp;&nbsp;"
+         "&nbsp;31&nbsp;0.93</div><div style=\"margin-top:5px;\">x&nbsp;"
+         "</div>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;y&nbsp;</div>"},
         {"<.*?>", "a<b>c<d\ne>f<g"},
         {"&.{1,5};|&#.{1,5};", "a&nbsp;b&#12345;&toolong;&;&x;"},
         {"<!--.*?-->", "<!-- a --><!--b-- >--> -->"},
@@ -132,7 +137,7 @@ TEST(HtmlToText, Reductions) {
     } cases[] = {
         {"<p>a&nbsp;b</p>&amp;<!-- one\ntwo -->c", "abc"},
         {"<!DOCTYPE html><script>x<y</script><style a>p{}</style>t", "t"},
-        {"<SCRIPT>kept</SCRIPT>\nline", "kept\nline"},       // case-sensitive: only the tags go
+        {"<SCRIPT>kept</SCRIPT>\nline", "kept\nline"},  // case-sensitive: only the tags go
         {"a &lt;&#8364;&toolong; b\r\nc", "a &toolong; b\r\nc"},
         {Gbk("<b>公告</b>：&nbsp;今天"), Gbk("公告：今天")},
     };

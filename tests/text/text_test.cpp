@@ -8,10 +8,10 @@ namespace corvale::text {
 namespace {
 
 // GBK bytes spelled out, so that these tests do not depend on the charset conversion.
-const std::string kZhong = "\xD6\xD0";            // 中
-const std::string kXiao = "\xD0\xA1";             // 小: its first byte is 中's second byte
-const std::string kFullWidthBlank = "\xA1\xA1";   // 　
-const std::string kTrailA = "\x81\x61";           // a two-byte character whose second byte is 'a'
+const std::string kZhong = "\xD6\xD0";           // 中
+const std::string kXiao = "\xD0\xA1";            // 小: its first byte is 中's second byte
+const std::string kFullWidthBlank = "\xA1\xA1";  // 　
+const std::string kTrailA = "\x81\x61";          // a two-byte character whose second byte is 'a'
 
 struct FindCase {
     std::string text, sub;
@@ -23,19 +23,23 @@ struct FindCase {
 TEST(FindText, StepsOverTwoByteCharacters) {
     const FindCase cases[] = {
         {"ab" + kZhong + "c", "c", 1, false, 5},
-        {kZhong + kFullWidthBlank, kXiao, 1, false, -1},   // would match at the odd byte 2
+        {kZhong + kFullWidthBlank, kXiao, 1, false, -1},  // would match at the odd byte 2
         {"x" + kXiao + kZhong, kXiao, 1, false, 2},
-        {kTrailA + "a", "a", 1, false, 3},                 // the 'a' inside the character is skipped
+        {kTrailA + "a", "a", 1, false, 3},  // the 'a' inside the character is skipped
         {"abcabc", "bc", 3, false, 5},
-        {"abc", "c", 0, false, 3},                         // start below 1 counts as 1
-        {"abc", "c", 4, false, -1},                        // start beyond the end
+        {"abc", "c", 0, false, 3},   // start below 1 counts as 1
+        {"abc", "c", 4, false, -1},  // start beyond the end
         {"abc", "", 1, false, 1},
         {"abc", "", 3, false, 1},
         {"", "", 1, false, -1},
         {"abc", "abcd", 1, false, -1},
         {"xABc", "abC", 1, true, 2},
         {"xABc", "abC", 1, false, -1},
-        {"\x81" "A", "\x81" "a", 1, true, -1},               // no folding inside a character
+        {"\x81"
+         "A",
+         "\x81"
+         "a",
+         1, true, -1},  // no folding inside a character
         {kZhong + "Q", kZhong + "q", 1, true, 1},
     };
     for (const FindCase& c : cases) {
@@ -62,13 +66,13 @@ TEST(TextBetween, MarkerRules) {
     } cases[] = {
         {"a[x]b[y]", "[", "]", "x"},
         {"a[]b", "[", "]", ""},
-        {"a[xyz", "[", "]", ""},                 // end marker does not follow: empty
-        {"a]b[c", "[", "]", ""},                 // end marker only before the start marker
+        {"a[xyz", "[", "]", ""},  // end marker does not follow: empty
+        {"a]b[c", "[", "]", ""},  // end marker only before the start marker
         // Absent start marker: the cut starts at length(start) - 1 = 1, up to the end marker.
         {"abcd<e", "<<", "<", "abcd"},
         {"abcdef]", "xyz", "]", "bcdef"},
-        {"abc]", "x", "]", ""},                  // one-byte start marker: middle from 0 is empty
-        {"abc", "xyz", "]", ""},                 // both absent
+        {"abc]", "x", "]", ""},   // one-byte start marker: middle from 0 is empty
+        {"abc", "xyz", "]", ""},  // both absent
         {"<td>" + kZhong + "</td>", "<td>", "</td>", kZhong},
     };
     for (const Case& c : cases) {
@@ -99,13 +103,16 @@ TEST(Replacing, AtAndAll) {
     EXPECT_EQ(ReplaceAll("a.b.c", ".", "--"), "a--b--c");
     EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
     EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
-    EXPECT_EQ(ReplaceAll("ab", "b", "bb"), "abb");            // the replacement is not rescanned
+    EXPECT_EQ(ReplaceAll("ab", "b", "bb"), "abb");  // the replacement is not rescanned
     EXPECT_EQ(ReplaceAll(kZhong + kFullWidthBlank, kXiao, "!"), kZhong + kFullWidthBlank);
 }
 
 TEST(CaseFolding, TouchesAsciiLettersOnly) {
     EXPECT_EQ(ToUpperAscii("abc-XyZ" + kTrailA), "ABC-XYZ" + kTrailA);
-    EXPECT_EQ(ToLowerAscii("ABC-xYz\x81" "A"), "abc-xyz\x81" "A");
+    EXPECT_EQ(ToLowerAscii("ABC-xYz\x81"
+                           "A"),
+              "abc-xyz\x81"
+              "A");
 }
 
 TEST(Spaces, RemoveAndTrim) {
@@ -142,9 +149,20 @@ TEST(Numbers, CStyleReading) {
         std::string text;
         int expected;
     } ints[] = {
-        {"42", 42}, {"  -17x", -17}, {"+8", 8}, {"abc", 0}, {"", 0}, {"3.9", 3},
-        {"12 34", 12}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
-        {"-2147483648", INT_MIN}, {std::string("7\0" "9", 3), 7},
+        {"42", 42},
+        {"  -17x", -17},
+        {"+8", 8},
+        {"abc", 0},
+        {"", 0},
+        {"3.9", 3},
+        {"12 34", 12},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"-2147483648", INT_MIN},
+        {std::string("7\0"
+                     "9",
+                     3),
+         7},
     };
     for (const IntCase& c : ints) EXPECT_EQ(ToInt(c.text), c.expected) << c.text;
     EXPECT_DOUBLE_EQ(ToNumber("3.25abc"), 3.25);
