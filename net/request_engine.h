@@ -3,6 +3,11 @@
 // cookie store (libcurl cannot share a cookie store between threads safely); callers hand it a
 // request and wait for the answer. A caller on the window thread passes a Waiter that pumps the
 // window's events, so the window stays responsive while its request runs.
+//
+// Both ways in share one cookie store: every answer's Set-Cookie lines go into it (on redirects
+// too) and every later request to a matching host carries them. Redirects are followed, to http
+// and https only. No status code is looked at otherwise: a 404 or 500 answer returns its body.
+// No request hangs: see EngineOptions.
 
 #include <functional>
 #include <memory>
@@ -20,18 +25,23 @@ struct Cookie {
     std::string path;
     std::string name;
     std::string value;
-    bool hostOnly = true;
+    bool hostOnly = true;  // false: also sent to hosts inside the domain
     bool secure = false;
     long long expires = 0;  // unix time, 0 = session cookie
 };
 
 struct EngineOptions {
     long connectTimeoutMs = 15000;  // a server that never accepts
-    long stallTimeoutMs = 30000;    // a server that stops sending (no byte for this long)
-    long totalTimeoutMs = 0;        // 0 = none beyond the stall rule
-    long long maxBodyBytes = 256LL * 1024 * 1024;  // answers beyond this are cut
+    long stallTimeoutMs = 30000;    // a server that stops sending (whole seconds, at least 1)
+    long totalTimeoutMs = 120000;   // a server that trickles; per request, redirects included;
+                                    // 0 = none beyond the stall rule
+    long long maxBodyBytes = 32LL * 1024 * 1024;  // answers beyond this are cut to it
 };
 
+// Thread-safe: every member may be called from any thread, several at once. A request may be
+// made while another runs on the same thread (a pumping Waiter runs event handlers that send).
+// Destroy the engine only after every caller has returned: the destructor ends the transfers
+// still running and joins the request thread.
 class RequestEngine {
 public:
     explicit RequestEngine(EngineOptions options = {});
@@ -40,11 +50,16 @@ public:
     RequestEngine& operator=(const RequestEngine&) = delete;
 
     // One GET or POST with the default header lines completed into *extraHeaders. Returns the
-    // body; 255 zero bytes for a method other than GET/POST (nothing sent).
+    // body; 255 zero bytes for a method other than GET/POST (nothing sent); empty when nothing
+    // could be read. The verb goes out as given ("post" stays lower case); connects directly
+    // unless proxy (host:port) is not blank, then through that HTTP proxy. *responseHeaders gets
+    // the raw header block of the answer when it fits in 1024 bytes with its NUL, else 1024
+    // blanks; the Set-Cookie lines of a block that fits are stored for the whole host (path "/"
+    // unless the cookie names one), those of any other answer for the directory of its path.
     std::string SendHttpRequest(const std::string& url, const std::string& method = "",
                                 const std::string& proxy = "", std::string* extraHeaders = nullptr,
-                                const std::string& body = "", std::string* responseHeaders = nullptr,
-                                const Waiter& wait = {});
+                                const std::string& body = "",
+                                std::string* responseHeaders = nullptr, const Waiter& wait = {});
     // The same, body cut at its first NUL byte.
     std::string SendHttpRequestText(const std::string& url, const std::string& method = "",
                                     const std::string& proxy = "",
@@ -52,10 +67,12 @@ public:
                                     const std::string& body = "",
                                     std::string* responseHeaders = nullptr,
                                     const Waiter& wait = {});
-    // Plain HTTP/1.0 GET of a page through the proxy settings of the environment; empty on failure.
+    // Plain HTTP/1.0 GET of an http or https page through the proxy settings of the environment;
+    // empty on failure, the bytes read so far when the answer breaks off.
     std::string FetchPage(const std::string& url, const Waiter& wait = {});
 
-    // Cookie exchange with the HTML views (thread-safe).
+    // Cookie exchange with the HTML views (thread-safe). Importing an expired cookie deletes the
+    // stored one of the same domain, path and name.
     std::vector<Cookie> exportCookies();
     void importCookie(const Cookie& cookie);
 
