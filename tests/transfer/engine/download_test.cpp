@@ -123,18 +123,23 @@ TEST(Download, LargeFileIsIdenticalToItsSource) {
 }
 
 // Servers that do not honour Range, or break off, still give a complete and exact file, with
-// no byte counted twice.
+// no byte counted twice. The first answer comes slowly, so that the Range connections answer
+// while it is still on its first third.
 TEST(Download, ServerQuirksStillGiveTheExactFile) {
     struct Case {
         const char* name;
         void (*apply)(Resource&);
+        std::size_t requests;
     };
     const Case cases[] = {
-        {"ignores Range", [](Resource& r) { r.ignoreRange = true; }},
-        {"wrong Content-Range", [](Resource& r) { r.wrongContentRange = true; }},
-        {"one Range answer breaks off", [](Resource& r) { r.breakRangeAnswers = 1; }},
-        {"two Range answers break off", [](Resource& r) { r.breakRangeAnswers = 2; }},
-        {"no Content-Length", [](Resource& r) { r.sendContentLength = false; }},
+        // The first connection goes on through the whole file.
+        {"ignores Range", [](Resource& r) { r.ignoreRange = true; }, 3},
+        {"wrong Content-Range", [](Resource& r) { r.wrongContentRange = true; }, 3},
+        // The missing rest of a region is asked for again.
+        {"one Range answer breaks off", [](Resource& r) { r.breakRangeAnswers = 1; }, 4},
+        {"two Range answers break off", [](Resource& r) { r.breakRangeAnswers = 2; }, 5},
+        // No size, no Range: one connection until the server closes.
+        {"no Content-Length", [](Resource& r) { r.sendContentLength = false; }, 1},
     };
     auto body = std::make_shared<const std::string>(testing::RandomBytes(3 << 20, 5));
     for (const Case& c : cases) {
@@ -142,6 +147,7 @@ TEST(Download, ServerQuirksStillGiveTheExactFile) {
         HttpTestServer server;
         ASSERT_TRUE(server.listening());
         Resource resource = Serving(body);
+        resource.wholeAnswerPauseMs = 10;
         c.apply(resource);
         server.Serve("/q.bin", resource);
         ScratchFolder folder;
@@ -154,6 +160,7 @@ TEST(Download, ServerQuirksStillGiveTheExactFile) {
         EXPECT_TRUE(testing::ReadFile(folder.path() / "q.bin") == *body);
         EXPECT_EQ(log.Last(NoticeSize), static_cast<double>(body->size()));
         EXPECT_EQ(log.Last(NoticeEnded), static_cast<double>(body->size()));
+        EXPECT_EQ(server.Requests().size(), c.requests);
     }
 }
 

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kBreakAfter = 100 * 1024;
 
 // Value of header name (case-insensitive) in a request head; empty when absent.
 std::string HeaderValue(const std::string& head, const std::string& name) {
@@ -153,11 +154,15 @@ void HttpTestServer::Respond(int fd, const std::string& head) {
     if (!SendAll(fd, answer.data(), answer.size())) return;
 
     std::size_t end = body.size();
-    if (breakThisAnswer || resource.breakEveryAnswer) end = first + (end - first) / 2;
+    if (resource.breakEveryAnswer) end = first + (end - first) / 2;
+    if (breakThisAnswer) end = std::min(end, first + kBreakAfter);
     if (resource.stallAfterBytes >= 0)
         end = std::min(end, first + static_cast<std::size_t>(resource.stallAfterBytes));
-    for (std::size_t at = first; at < end; at += kChunk)
+    for (std::size_t at = first; at < end; at += kChunk) {
+        if (!partial && resource.wholeAnswerPauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(resource.wholeAnswerPauseMs));
         if (!SendAll(fd, body.data() + at, std::min(kChunk, end - at))) return;
+    }
     if (resource.stallAfterBytes >= 0) WaitForShutdown();
 }
 

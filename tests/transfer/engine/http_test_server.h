@@ -22,7 +22,8 @@ struct Resource {
     bool sendContentLength = true;   // false: the body ends when the connection closes
     bool ignoreRange = false;        // answer 200 with the whole body to a Range request
     bool wrongContentRange = false;  // answer 206 with a Content-Range off by one byte
-    int breakRangeAnswers = 0;       // the first n Range answers stop halfway and close
+    int breakRangeAnswers = 0;       // the first n Range answers close after 100 KiB
+    int wholeAnswerPauseMs = 0;      // answers without Range pause before each 64 KiB
     bool breakEveryAnswer = false;   // every answer stops halfway and closes
     long stallAfterBytes = -1;       // send this much of the body, then nothing until shutdown
 };
