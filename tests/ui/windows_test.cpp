@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/gui/definition.h"
 #include "platform/gui/ui.h"
+#include "platform/gui/window_model.h"
 #include "text/charset.h"
 #include "ui/client_windows.h"
 #include "ui/companion_windows.h"
@@ -82,32 +84,33 @@ protected:
     gui::Ui& UiOf(const std::string& win) { return win == "companion" ? companion : client; }
 };
 
-TEST(WindowDefinitions, TitlesSizesAndModality) {
+TEST_F(WindowsTest, TitlesSizesAndModality) {
     struct Expected {
         const char* name;
-        const char* title;
+        std::string title;
         int width, height;
         bool modal;
     };
     const Expected table[] = {
-        {"main", "Corvale网盘客户端v2.3修正版", 667, 420, false},
-        {"login", "请先登录", 302, 315, true},
-        {"register", "帐号注册", 279, 392, true},
-        {"folder", "选择与创建目录", 285, 228, true},
+        {"main", Gbk("Corvale网盘客户端v2.3修正版"), 667, 420, false},
+        {"login", Gbk("请先登录"), 302, 315, true},
+        {"register", Gbk("帐号注册"), 279, 392, true},
+        {"folder", Gbk("选择与创建目录"), 285, 228, true},
         {"qq", "", 521, 456, true},
-        {"records", "提现记录", 271, 228, true},
+        {"records", Gbk("提现记录"), 271, 228, true},
         {"download", "", 380, 250, false},
-        {"companion", "Corvale网盘文件专用下载器V2.0", 416, 265, false},
+        {"companion", Gbk("Corvale网盘文件专用下载器V2.0"), 416, 265, false},
     };
-    const std::vector<gui::WindowDef> windows = AllWindows();
-    ASSERT_EQ(windows.size(), std::size(table));
+    ASSERT_EQ(AllWindows().size(), std::size(table));
     for (const Expected& expected : table) {
         SCOPED_TRACE(expected.name);
-        const gui::WindowDef& window = FindWindow(windows, expected.name);
-        EXPECT_EQ(window.title, expected.title);
-        EXPECT_EQ(window.width, expected.width);
-        EXPECT_EQ(window.height, expected.height);
-        EXPECT_EQ(window.modal, expected.modal);
+        const std::optional<gui::WindowState> window =
+            UiOf(expected.name).model().window(expected.name);
+        ASSERT_TRUE(window.has_value());
+        EXPECT_EQ(window->title, expected.title);
+        EXPECT_EQ(window->width, expected.width);
+        EXPECT_EQ(window->height, expected.height);
+        EXPECT_EQ(window->modal, expected.modal);
     }
 }
 
@@ -335,11 +338,11 @@ TEST_F(WindowsTest, ChoicesOfTheComboAndTheTab) {
     EXPECT_EQ(client.itemCount("main", "组合框1"), 0);
     EXPECT_EQ(client.selection("main", "组合框1"), -1);
 
-    const std::vector<gui::Item> pages = client.items("main", "选择夹1");
+    const std::vector<std::string> pages = client.model().control("main", "选择夹1")->pages;
     const char* captions[] = {"上传文件", "管理文件", "个人信息", "下线推广", "帐号安全",
                               "佣金提现", "网盘设置", "网盘公告", "文件搜索"};
     ASSERT_EQ(pages.size(), std::size(captions));
-    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i].text, Gbk(captions[i])) << i;
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i], Gbk(captions[i])) << i;
     EXPECT_EQ(client.currentPage("main", "选择夹1"), 0);
 }
 
