@@ -1,0 +1,33 @@
+#include "shell/app.h"
+
+#include "text/text.h"
+
+namespace corvale::shell {
+
+App::App(Config config, gui::Ui& ui, net::RequestEngine& engine, Folders folders)
+    : config(std::move(config)), ui(ui), engine(engine), folders(std::move(folders)) {}
+
+net::Waiter App::waiter() {
+    // On the window thread the wait pumps window events, so the window stays responsive while a
+    // button handler's request runs; elsewhere the engine's own blocking wait is used.
+    if (!ui.onWindowThread()) return {};
+    return [this](const std::function<bool()>& done) { ui.waitPumping(done); };
+}
+
+std::string App::sendHttpRequest(const std::string& url, const std::string& method,
+                                 const std::string& body) {
+    return engine.SendHttpRequest(url, method, "", nullptr, body, nullptr, waiter());
+}
+
+std::string App::sendHttpRequestText(const std::string& url, const std::string& method,
+                                     const std::string& body) {
+    return engine.SendHttpRequestText(url, method, "", nullptr, body, nullptr, waiter());
+}
+
+std::string App::fetchPage(const std::string& url) { return engine.FetchPage(url, waiter()); }
+
+std::string App::fetchPageText(const std::string& url) { return text::CutAtNul(fetchPage(url)); }
+
+void App::log(std::string_view gbkText) { ui.appendText("main", "日志编辑框", gbkText); }
+
+}  // namespace corvale::shell

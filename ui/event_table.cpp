@@ -1,0 +1,126 @@
+#include "ui/event_table.h"
+
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+
+namespace corvale::ui {
+namespace {
+
+using gui::EventKind;
+using shell::App;
+using Operation = void (*)(App&);
+
+enum class Runs { WindowThread, Worker };
+
+struct EventRow {
+    const char* window;
+    const char* control;  // "" for the window itself
+    EventKind event;
+    Runs runs;
+    Operation operation;  // nullptr: the event does nothing
+};
+
+struct MenuRow {
+    const char* heading;
+    const char* item;
+    Operation operation;
+};
+
+constexpr Runs W = Runs::WindowThread;
+constexpr Runs T = Runs::Worker;
+
+// clang-format off
+const EventRow kEvents[] = {
+    // window        control          event                        runs  operation
+    {"main",        "",              EventKind::Created,          W,    nullptr},
+    {"main",        "",              EventKind::Destroyed,        W,    nullptr},
+    {"main",        "选择夹1",        EventKind::PageChanged,      T,    nullptr},
+    {"main",        "时钟3",          EventKind::Tick,             T,    nullptr},
+    {"main",        "按钮16",         EventKind::Click,            W,    nullptr},
+    {"main",        "上传速度时钟",    EventKind::Tick,             W,    nullptr},
+    {"main",        "选择文件",        EventKind::Click,            W,    nullptr},
+    {"main",        "上传按钮",        EventKind::Click,            W,    nullptr},
+    {"main",        "按钮1",          EventKind::Click,            W,    nullptr},
+    {"main",        "按钮2",          EventKind::Click,            W,    nullptr},
+    {"main",        "列表框2",        EventKind::SelectionChanged, T,    nullptr},
+    {"main",        "按钮3",          EventKind::Click,            W,    nullptr},
+    {"main",        "按钮4",          EventKind::Click,            W,    nullptr},
+    {"main",        "按钮5",          EventKind::Click,            W,    nullptr},
+    {"main",        "按钮6",          EventKind::Click,            W,    nullptr},
+    {"main",        "组合框1",        EventKind::SelectionChanged, W,    nullptr},
+    {"main",        "按钮17",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮8",          EventKind::Click,            W,    nullptr},
+    {"main",        "按钮18",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮9",          EventKind::Click,            W,    nullptr},
+    {"main",        "按钮10",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮22",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮13",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮14",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮15",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮11",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮12",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮19",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮20",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮21",         EventKind::Click,            T,    nullptr},
+    {"login",       "",              EventKind::Created,          W,    nullptr},
+    {"login",       "",              EventKind::Destroyed,        W,    nullptr},
+    {"login",       "按钮1",          EventKind::Click,            T,    nullptr},
+    {"login",       "按钮2",          EventKind::Click,            W,    nullptr},
+    {"login",       "按钮3",          EventKind::Click,            W,    nullptr},
+    {"login",       "按钮4",          EventKind::Click,            W,    nullptr},
+    {"register",    "按钮1",          EventKind::Click,            W,    nullptr},
+    {"folder",      "",              EventKind::Created,          W,    nullptr},
+    {"folder",      "组合框1",        EventKind::SelectionChanged, W,    nullptr},
+    {"folder",      "按钮1",          EventKind::Click,            W,    nullptr},
+    {"folder",      "按钮2",          EventKind::Click,            W,    nullptr},
+    {"folder",      "按钮3",          EventKind::Click,            W,    nullptr},
+    {"folder",      "按钮5",          EventKind::Click,            W,    nullptr},
+    {"qq",          "时钟1",          EventKind::Tick,             W,    nullptr},
+    {"records",     "",              EventKind::Created,          W,    nullptr},
+    {"download",    "按钮1",          EventKind::Click,            W,    nullptr},
+    {"download",    "时钟",           EventKind::Tick,             W,    nullptr},
+};
+
+const MenuRow kMenus[] = {
+    // heading  item                  operation
+    {"菜单",     "删除选中文件",         nullptr},
+    {"菜单",     "打开选中文件",         nullptr},
+    {"菜单",     "下载选中文件",         nullptr},
+    {"菜单",     "获取文件分享链接",      nullptr},
+    {"文件",     "删除",                nullptr},
+    {"目录",     "刷新文件夹",           nullptr},
+    {"目录",     "打开文件夹",           nullptr},
+    {"目录",     "删除文件夹",           nullptr},
+    {"目录",     "获取文件夹分享链接",     nullptr},
+    {"目录",     "创建文件夹",           nullptr},
+    {"目录",     "上传文件到此处",        nullptr},
+    {"搜索",     "打开指定文件",         nullptr},
+};
+
+// clang-format on
+
+gui::Handler MakeHandler(App& app, Runs runs, Operation operation) {
+    if (runs == Runs::Worker) {
+        return [&app, operation] { app.ui.startWorker([&app, operation] { operation(app); }); };
+    }
+    return [&app, operation] { operation(app); };
+}
+
+}  // namespace
+
+void BindClientEvents(App& app) {
+    for (const EventRow& row : kEvents) {
+        if (row.operation == nullptr) continue;
+        app.ui.on(row.window, row.control, row.event, MakeHandler(app, row.runs, row.operation));
+    }
+    for (const MenuRow& row : kMenus) {
+        if (row.operation == nullptr) continue;
+        app.ui.onMenu(row.heading, row.item, MakeHandler(app, Runs::WindowThread, row.operation));
+    }
+    // The pop-up menus open by themselves on the right button of the list their definition
+    // names; the login window always allows closing (no query bound).
+}
+
+}  // namespace corvale::ui
