@@ -44,8 +44,15 @@ size_t QuantifierLength(std::string_view pattern, size_t i) {
 }  // namespace
 
 bool CharBoundaries::IsBoundary(size_t index) {
-    while (next_ < index) next_ += static_cast<unsigned char>(text_[next_]) >= 0x80 ? 2 : 1;
+    while (next_ < index) next_ += CharLength(next_);
     return next_ == index;
+}
+
+size_t CharBoundaries::CharLength(size_t i) const {
+    auto lead = static_cast<unsigned char>(text_[i]);
+    if (lead < 0x81 || lead == 0xFF || i + 1 >= text_.size()) return 1;
+    auto trail = static_cast<unsigned char>(text_[i + 1]);
+    return trail >= 0x40 && trail != 0x7F && trail != 0xFF ? 2 : 1;
 }
 
 std::optional<LiteralChain> LiteralChain::FromPattern(std::string_view pattern) {

@@ -17,13 +17,18 @@
 namespace corvale::text {
 
 // Tells whether byte indexes of a GBK text are character boundaries. Queries must come with
-// non-decreasing indexes: the walk over the text is done once.
+// non-decreasing indexes: the walk over the text is done once. Only well-formed two-byte
+// characters (lead 0x81-0xFE, trail 0x40-0xFE other than 0x7F) hide their second byte: after a
+// stray lead byte (a name cut in the middle of a character) or the one-byte euro sign 0x80, the
+// next byte is a boundary, so a "<" there still starts a tag, as it does for the engine.
 class CharBoundaries {
 public:
     explicit CharBoundaries(std::string_view text) : text_(text) {}
     bool IsBoundary(size_t index);
 
 private:
+    size_t CharLength(size_t i) const;
+
     std::string_view text_;
     size_t next_ = 0;  // a boundary; none lies between the last query and next_
 };

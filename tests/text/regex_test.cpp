@@ -107,6 +107,19 @@ TEST(RegexMatchAll, MatchesNeverStartOnSecondByteOfCharacter) {
     EXPECT_EQ(RegexReplaceAll(trailA + "b ab", "ab"), trailA + "b ");
 }
 
+TEST(RegexMatchAll, StrayBytesDoNotHideTheNextTag) {
+    // A name cut in the middle of a character, and the one-byte euro sign 0x80: the "<" after
+    // either is no second byte, so the entry or tag there is still found, as plain Boost finds it.
+    const std::string cutName = Gbk("资料") + "\xD6";
+    const std::string euro = "\x80";
+    const std::string page = cutName + FileEntry(1) + euro + FileEntry(2);
+    const Matches entries = RegexMatchAll(kFileListPattern, page);
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries, PlainBoostMatches(kFileListPattern, page));
+    EXPECT_EQ(RegexMatchAll("<.*?>", cutName + "<b>x" + euro + "<i>"), (Matches{"<b>", "<i>"}));
+    EXPECT_EQ(HtmlToText(cutName + "<b>x</b>" + euro + "<i>y</i>"), cutName + "x" + euro + "y");
+}
+
 TEST(RegexMatchAll, EngineLimitsGiveNoMatches) {
     // Exponential backtracking that the engine stops by raising an error while matching.
     const std::string pattern = "(.*?,){11}P";
