@@ -15,6 +15,17 @@ from pyftpdlib.servers import FTPServer
 LOOP_TIMEOUT_S = 0.2
 
 
+def _log_warnings_only():
+    # pyftpdlib logs every command to stderr unless a handler is already set up.
+    log = logging.getLogger("pyftpdlib")
+    if not log.handlers:
+        handler = logging.StreamHandler()
+        handler.setFormatter(logging.Formatter("standin: ftp: %(message)s"))
+        log.addHandler(handler)
+    log.setLevel(logging.WARNING)
+    log.propagate = False
+
+
 class _ByteNameHandler(handlers.FTPHandler):
     unicode_errors = "surrogateescape"
     banner = "Corvale upload server ready."
@@ -26,7 +37,7 @@ class _ByteNameHandler(handlers.FTPHandler):
 
 class FtpUploadServer:
     def __init__(self, host: str, port: int, user: str, password: str, root):
-        logging.getLogger("pyftpdlib").setLevel(logging.ERROR)
+        _log_warnings_only()
         authorizer = DummyAuthorizer()
         authorizer.add_user(user, password, str(root), perm="el")
         authorizer.override_perm(user, str(root / "web"), perm="elradfw", recursive=True)
