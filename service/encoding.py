@@ -1,4 +1,4 @@
-"""Text helpers shared by the pages: form and query decoding, charsets, HTML escaping.
+"""Text functions shared by the pages: form and query decoding, charsets, HTML escaping.
 
 The client keeps all text in GBK. Pages it reads as GBK are served in GBK; pages it reads as
 UTF-8 are converted back to GBK on its side, and that conversion fails as a whole on a single

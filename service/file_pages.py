@@ -6,7 +6,7 @@ import os
 import re
 
 from .answers import Refused, document, gbk_page, need, need_int, need_text, short, utf8_page
-from .encoding import esc, lt_escaped, nbsp_spaces, parse_int, size_text, valid_name
+from .encoding import esc, lt_escaped, nbsp_spaces, parse_int, parse_pairs, size_text, valid_name
 from .folder_pages import DEFAULT_FOLDER_NAME
 
 FILES_PER_PAGE = 10
@@ -123,16 +123,19 @@ def register_upload(site, request):
     folder_id = need_int(request.query, "mlid")
     if not store.owns_folder(member["id"], folder_id):
         raise Refused("文件夹不存在", 404)
-    raw = need(request.query, "wjdl")
-    if b"/" in raw or b"\0" in raw or raw in (b"", b".", b".."):
-        raise Refused("文件名不合要求")
+    # The client escapes bytes >= 0x80 and blanks but not "%": a name such as "100%41.txt"
+    # arrives unchanged, so the name as sent is tried after the decoded one.
+    sent = [need(request.query, "wjdl"), parse_pairs(request.raw_query, False).get("wjdl")]
     inbox = os.fsencode(store.inbox_dir)
-    for on_disk, name in inbox_candidates(raw):
-        path = os.fsdecode(os.path.join(inbox, on_disk))
-        if os.path.isfile(path) and valid_name(name, MAX_FILE_NAME_CHARS):
-            file_id = store.take_file(member["id"], folder_id, name, path)
-            return short(f"{UPLOAD_MARKER} (id, mlid, daxiao) VALUES "
-                         f"({file_id}, {folder_id}, {store.file(file_id)['size']})")
+    for raw in dict.fromkeys(sent):
+        if b"/" in raw or b"\0" in raw or raw in (b"", b".", b".."):
+            raise Refused("文件名不合要求")
+        for on_disk, name in inbox_candidates(raw):
+            path = os.fsdecode(os.path.join(inbox, on_disk))
+            if os.path.isfile(path) and valid_name(name, MAX_FILE_NAME_CHARS):
+                file_id = store.take_file(member["id"], folder_id, name, path)
+                return short(f"{UPLOAD_MARKER} (id, mlid, daxiao) VALUES "
+                             f"({file_id}, {folder_id}, {store.file(file_id)['size']})")
     raise Refused("上传的文件不存在", 404)
 
 

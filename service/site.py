@@ -72,7 +72,7 @@ class Site:
                             content_type=fault.get("content_type", "text/html; charset=GBK"))
         return None
 
-    # --- helpers for the scripts
+    # --- what the scripts share
 
     def member_for_key(self, pairs: dict, name: str):
         """The member whose key is the value `name` of pairs (query or form)."""

@@ -41,6 +41,7 @@ class Request:
         raw_path, _, raw_query = _origin_form(target).partition(b"?")
         self.raw_path = raw_path
         self.path = urllib.parse.unquote_to_bytes(raw_path).decode("utf-8", "replace")
+        self.raw_query = raw_query
         self.query = parse_pairs(raw_query, percent_decode=True)
         self.headers = {}
         for line in header_lines:

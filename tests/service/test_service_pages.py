@@ -501,6 +501,13 @@ class UploadTest(unittest.TestCase):
         self.assertTrue(has_upload_marker(register_upload("照片.jpg".encode(), self.key, 0)))
         self.assertEqual(self.listed(), [gbk("照片.jpg")])
 
+    def test_names_with_a_percent_sign_as_the_client_sends_them(self):
+        for name in (b"100%41.txt", b"50%.txt"):  # the client does not escape "%"
+            with self.subTest(name=name):
+                ftp_store(name, b"%")
+                self.assertTrue(has_upload_marker(register_upload(name, self.key, 0)))
+        self.assertEqual(self.listed(), [b"100%41.txt", b"50%.txt"])
+
     def test_registration_refusals_never_carry_the_marker(self):
         ftp_store(b"waiting.txt", b"w")
         demo_folder = state("demo")["folders"][0]["id"]
