@@ -54,9 +54,8 @@ class Standin:
                  "download": settings.download_port}
         self.hosts = {name: HttpHost(name, settings.host, ports[name], self._dispatch)
                       for name in HOST_NAMES}
-        self.site = Site(self.store, settings,
-                         {name: base_url(settings.host, host.port)
-                          for name, host in self.hosts.items()})
+        self.site = Site(self.store, {name: base_url(settings.host, host.port)
+                                      for name, host in self.hosts.items()})
         self.ftp = FtpUploadServer(settings.host, settings.ftp_port, settings.ftp_user,
                                    settings.ftp_password, self.data_dir / "ftp")
         self._threads = []

@@ -1,6 +1,7 @@
 """The fault switch: per host and path, answer late, not at all, or with given bytes, so tests
 can see how the client copes with a slow, silent or broken server."""
 
+import http
 import threading
 
 MAX_DELAY_MS = 120000
@@ -27,6 +28,10 @@ class FaultSwitch:
         for key in ("raw_hex", "body_hex"):
             if key in rule:
                 bytes.fromhex(rule[key])  # raises ValueError on bad hex
+        if "status" in rule:
+            http.HTTPStatus(rule["status"])  # raises ValueError for a status it cannot send
+        if "\n" in str(rule.get("content_type", "")):
+            raise ValueError('"content_type" must be one line')
         times = rule.get("times")
         if times is not None and (not isinstance(times, int) or times < 1):
             raise ValueError('"times" must be a positive integer')

@@ -5,7 +5,7 @@ import sys
 import time
 
 from . import (account_pages, control, download, file_pages, folder_pages, session_pages)
-from .answers import Refused, failure_answer, short
+from .answers import Refused, failure_answer
 from .faults import FaultSwitch
 from .recorder import RequestLog
 from .wire import Response
@@ -17,11 +17,9 @@ class Site:
     """Shared by the three web hosts. Scripts are functions (site, request) -> Response that
     run while holding the store's lock; a Refused they raise becomes their failure answer."""
 
-    def __init__(self, store, settings, urls: dict):
+    def __init__(self, store, urls: dict):
         self.store = store
-        self.settings = settings
         self.service_url = urls["service"]  # each ends with "/"
-        self.folder_url = urls["folder"]
         self.download_url = urls["download"]
         self.log = RequestLog()
         self.faults = FaultSwitch()
@@ -45,7 +43,7 @@ class Site:
                     return faulty
         route = self.routes[request.host].get(request.path)
         if route is None:
-            return short("0" if not testing else b"unknown test address", 404)
+            return failure_answer("json" if testing else "code", "unknown address", 404)
         script, failure_style = route
         if request.method not in ("GET", "POST", "HEAD"):
             return failure_answer(failure_style, "不支持的请求方法", 405)

@@ -109,7 +109,8 @@ class FaultTest(unittest.TestCase):
 
     def test_bad_fault_rules_are_refused(self):
         for rule in ({}, {"path": "ge.txt"}, {"path": "/x", "raw_hex": "zz"},
-                     {"path": "/x", "delay_ms": -1}, {"path": "/x", "times": 0}):
+                     {"path": "/x", "delay_ms": -1}, {"path": "/x", "times": 0},
+                     {"path": "/x", "body_hex": "", "status": 999}):
             with self.subTest(rule=rule):
                 with self.assertRaises(RuntimeError):
                     SERVICE.control("POST", "/_test/faults", rule)
