@@ -84,6 +84,9 @@ public:
     // Serialises whole list loads so each list ends up holding one page's entries.
     std::mutex fileListLoad;
     std::mutex folderListLoad;
+    // Number the list loads as they begin, so that the one begun last decides what a list shows.
+    std::atomic<unsigned> fileListLoads{0};
+    std::atomic<unsigned> folderListLoads{0};
 
 private:
     net::Waiter waiter();

@@ -1,0 +1,119 @@
+#include "files/file_list.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "files/page_readers.h"
+#include "shell/app.h"
+#include "text/charset.h"
+#include "text/text.h"
+
+namespace corvale::files {
+namespace {
+
+using shell::App;
+
+// A page count beyond this is not a real folder's: the selector lists no more entries than
+// this, so a broken page cannot make it grow without bound.
+constexpr int kMaxSelectorEntries = 10000;
+
+std::vector<gui::Item> ToItems(const std::vector<Entry>& entries) {
+    std::vector<gui::Item> items;
+    items.reserve(entries.size());
+    for (const Entry& entry : entries) items.push_back({entry.name, entry.id});
+    return items;
+}
+
+std::vector<gui::Item> PageChoices(int pageCount) {
+    std::vector<gui::Item> items;
+    for (int page = 0; page < std::min(pageCount, kMaxSelectorEntries); ++page) {
+        items.push_back({text::NumberText(page), 0});
+    }
+    return items;
+}
+
+int SelectedFolderId(App& app) { return app.ui.selectedData("main", "列表框2"); }
+
+std::string PageAddress(const App& app, int folderId, const std::string& page) {
+    return FolderFilesAddress(app, folderId) + "&yms=" + page;
+}
+
+void Load(App& app, std::string address) {
+    app.ui.setText("main", "编辑框3", std::move(address));
+    LoadFileList(app);
+}
+
+}  // namespace
+
+std::string FileListAddress(const App& app) {
+    return app.config.serviceBaseUrl + "wdwj.php?pid=" + app.session.memberId();
+}
+
+std::string FolderFilesAddress(const App& app, int folderId) {
+    return FileListAddress(app) + "&ml=" + text::NumberText(folderId);
+}
+
+void LoadFileList(App& app) {
+    gui::Ui& ui = app.ui;
+    unsigned ticket = 0;
+    std::string address;
+    {
+        std::lock_guard lock(app.fileListLoad);
+        ticket = ++app.fileListLoads;
+        ui.clearItems("main", "列表框3");
+        address = ui.text("main", "编辑框3");
+    }
+    const std::string page = app.fetchPageText(address);
+    const FileListPage read =
+        ReadFileListPage(page, ui.text("main", "编辑框38"), ui.text("main", "编辑框5"));
+    {
+        // The fill is one step under the lock, and only the newest load makes it: an older
+        // load that ends later must not put its page back over the newer one.
+        std::lock_guard lock(app.fileListLoad);
+        if (ticket == app.fileListLoads) {
+            ui.setText("main", "编辑框39", read.section);
+            if (app.rebuildPageSelector) ui.setItems("main", "组合框1", PageChoices(read.pageCount), 0);
+            ui.setItems("main", "列表框3", ToItems(read.files));
+        }
+    }
+    app.log(text::Gbk("获取指定目录文件完毕。\r\n"));
+}
+
+void ShowSelectedFolderFiles(App& app) {
+    app.rebuildPageSelector = true;
+    Load(app, FolderFilesAddress(app, SelectedFolderId(app)));
+}
+
+void ShowFirstPage(App& app) {
+    const int folderId = SelectedFolderId(app);
+    app.currentFolderId = folderId;
+    Load(app, PageAddress(app, folderId, "0"));
+    app.ui.setSelection("main", "组合框1", 0);
+}
+
+void ShowPreviousPage(App& app) {
+    const int counter = text::ToInt(app.ui.text("main", "编辑框2"));
+    if (counter <= 0) return;
+    app.ui.setText("main", "编辑框2", text::NumberText(counter - 1));
+    Load(app, PageAddress(app, app.currentFolderId, app.ui.text("main", "编辑框2")));
+}
+
+void ShowNextPage(App& app) {
+    const int counter = text::ToInt(app.ui.text("main", "编辑框2"));
+    app.ui.setText("main", "编辑框2", text::NumberText(static_cast<double>(counter) + 1));
+    Load(app, PageAddress(app, app.currentFolderId, app.ui.text("main", "编辑框2")));
+}
+
+void ShowTypedPage(App& app) {
+    Load(app, PageAddress(app, app.currentFolderId, app.ui.text("main", "编辑框2")));
+}
+
+void ShowChosenPage(App& app) {
+    app.rebuildPageSelector = false;
+    const int folderId = SelectedFolderId(app);
+    app.currentFolderId = folderId;
+    Load(app, PageAddress(app, folderId, app.ui.selectedText("main", "组合框1")));
+}
+
+}  // namespace corvale::files
