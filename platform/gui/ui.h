@@ -160,7 +160,9 @@ public:
 
     // --- Threads ---
     bool onWindowThread() const;
-    void post(Handler task);  // runs task on the window thread, soon
+    // Runs task on the window thread, soon, after the tasks posted before it; dropped once
+    // run() has returned.
+    void post(Handler task);
     // On the window thread: processes window events until done() holds. Elsewhere: waits.
     void waitPumping(const std::function<bool()>& done);
     void startWorker(Handler work);  // a real thread, tracked for `wait` and orderly exit

@@ -145,6 +145,7 @@ void HeadlessFrontend::spawn(const std::string& path, const std::string& command
 }
 
 void HeadlessFrontend::processExiting(int code) {
+    if (beforeExit_) beforeExit_();
     Json event = Event("exit");
     event["code"] = code;
     out_.writeFinal(event);

@@ -49,6 +49,9 @@ public:
     std::optional<BoxKind> boxKind(int box) const;
     // Any thread: no worker, no activity, nothing running or queued on the window thread.
     bool idle() const;
+    // Runs right before the exit event of exitProcess (to answer what is still open). Set it
+    // before the loop runs.
+    void setBeforeExit(std::function<void()> hook) { beforeExit_ = std::move(hook); }
 
 private:
     void windowEvent(const std::string& win, const char* state);
@@ -58,6 +61,7 @@ private:
     LineWriter& out_;
     const bool manualTimers_;
     EventLoop loop_;
+    std::function<void()> beforeExit_;
     mutable std::mutex boxesMutex_;
     std::map<int, BoxKind> boxes_;
 };

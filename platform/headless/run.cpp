@@ -39,6 +39,7 @@ int Run(gui::Ui& ui, const std::string& startWindow, const Options& options) {
         options.inputFd, [&](std::string line) { commands.acceptLine(line); },
         [&] { commands.endOfInput(); });
 
+    frontend.setBeforeExit([&] { waits.stop(); });
     ui.attach(frontend);
     // Read commands only once the loop runs, so they queue behind the start window's creation.
     ui.post([&] { reader.start(); });

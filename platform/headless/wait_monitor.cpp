@@ -26,6 +26,7 @@ void WaitMonitor::stop() {
         stopping_ = true;
     }
     cv_.notify_all();
+    std::lock_guard join(joinMutex_);
     if (thread_.joinable()) thread_.join();
 }
 

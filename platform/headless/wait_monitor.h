@@ -23,7 +23,8 @@ public:
     // Any thread: when the wait is over, writes reply (the command's id and "ok") with the
     // outcome added.
     void add(Json reply, std::chrono::milliseconds timeout);
-    // Answers every wait still open with the program's state now, then stops watching.
+    // Any thread: answers every wait still open with the program's state now, then stops
+    // watching.
     void stop();
 
 private:
@@ -42,6 +43,7 @@ private:
     std::condition_variable cv_;
     std::vector<Waiter> waiters_;
     bool stopping_ = false;
+    std::mutex joinMutex_;  // stop() may come from the exiting thread and from Run at once
     std::thread thread_;
 };
 

@@ -17,16 +17,27 @@ def gbk(text):
     return text.encode("gbk")
 
 
+def start(test, manual_timers=True):
+    """Starts the test program; on clean-up it is ended and its stderr checked for sanitizer
+    reports (in sanitizer builds)."""
+    if not os.path.exists(APP):
+        test.fail("GUI_TEST_APP does not name the test program: %r" % APP)
+    args = [APP, "--frontend=headless"] + (["--manual-timers"] if manual_timers else [])
+    d = Driver(args)
+
+    def finish():
+        d.shutdown()
+        test.assertEqual(d.sanitizer_reports(), [], d.stderr(None))
+    test.addCleanup(finish)
+    d.wait_window("main", "shown")
+    return d
+
+
 class HeadlessTest(unittest.TestCase):
     manual_timers = True
 
     def setUp(self):
-        if not os.path.exists(APP):
-            self.fail("GUI_TEST_APP does not name the test program: %r" % APP)
-        args = [APP, "--frontend=headless"] + (["--manual-timers"] if self.manual_timers else [])
-        self.d = Driver(args)
-        self.addCleanup(self.d.shutdown)
-        self.d.wait_window("main", "shown")
+        self.d = start(self, self.manual_timers)
 
     def assertRefused(self, cmd, **fields):
         reply = self.d.request(cmd, **fields)
@@ -52,6 +63,7 @@ class ModalWindows(HeadlessTest):
         closer = d.send("click", win="dialog", ctl="按钮1")
         self.assertTrue(d.reply(closer)["ok"])
         self.assertTrue(d.reply(opener)["ok"])
+        self.assertLess(d.position(closer), d.position(opener))
         self.assertEqual(d.text("main", "标签1"), gbk("模态已关闭"))
         d.click("main", "按钮2")
         self.assertEqual(d.text("main", "标签2"), b"1")
@@ -142,17 +154,14 @@ class RealTimeTimers(HeadlessTest):
 
 class Ending(unittest.TestCase):
     def start(self):
-        d = Driver([APP, "--frontend=headless", "--manual-timers"])
-        self.addCleanup(d.shutdown)
-        d.wait_window("main", "shown")
-        return d
+        return start(self)
 
     def test_closing_the_start_window_exits_with_code_0(self):
         d = self.start()
         self.assertTrue(d.close("main"))
         self.assertEqual(d.exit_event()["code"], 0)
         self.assertEqual(d.exit_code(), 0)
-        self.assertEqual(d.events()[-1]["event"], "exit")
+        self.assertEqual(d.lines()[-1], {"event": "exit", "code": 0})
         self.assertEqual(d.protocol_errors, [])
 
     def test_quit_and_end_of_input_exit_with_code_0(self):
@@ -173,11 +182,17 @@ class Ending(unittest.TestCase):
 
     def test_exit_process_ends_at_once_with_its_code(self):
         d = self.start()
+        d.click("main", "按钮4")  # a worker that runs until told to stop
+        waiting = d.send("wait", timeout_ms=60000)
         click = d.send("click", win="main", ctl="按钮5")
         self.assertEqual(d.exit_event()["code"], 3)
         self.assertEqual(d.exit_code(), 3)
+        # The open wait is answered before the exit event; the click never is.
+        self.assertEqual(d.reply(waiting, timeout=1)["idle"], False)
         with self.assertRaises(ProgramExited):
             d.reply(click, timeout=1)
+        self.assertEqual(d.lines()[-1]["event"], "exit")
+        self.assertLess(d.position(waiting), len(d.lines()) - 1)
 
     def test_not_headless_is_refused(self):
         result = subprocess.run([APP, "--frontend=qt"], capture_output=True, timeout=20)

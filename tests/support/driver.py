@@ -56,6 +56,7 @@ class Driver:
         self._lock = threading.Condition()
         self._replies = {}
         self._events = []
+        self._lines = []
         self._taken = set()
         self._exit_event = None
         self._eof = False
@@ -82,6 +83,8 @@ class Driver:
             except (UnicodeDecodeError, ValueError):
                 line = None
             with self._lock:
+                if isinstance(line, dict):
+                    self._lines.append(line)
                 if not isinstance(line, dict):
                     self._protocol_errors.append(raw)
                 elif "event" in line:
@@ -129,8 +132,15 @@ class Driver:
         with self._lock:
             return list(self._protocol_errors)
 
-    def stderr(self):
-        return "".join(self._stderr_lines[-50:])
+    def stderr(self, last=50):
+        """The program's last lines on stderr (all of them with last=None)."""
+        lines = self._stderr_lines if last is None else self._stderr_lines[-last:]
+        return "".join(lines)
+
+    def sanitizer_reports(self):
+        """Reports of AddressSanitizer, UBSan or ThreadSanitizer on stderr (in such builds)."""
+        return [line for line in self._stderr_lines
+                if "Sanitizer" in line or "runtime error:" in line]
 
     # --- commands ---
 
@@ -171,6 +181,19 @@ class Driver:
         if not reply.get("ok"):
             raise CommandFailed(reply)
         return reply
+
+    def lines(self):
+        """Every reply and event so far, in the order they came."""
+        with self._lock:
+            return list(self._lines)
+
+    def position(self, command_id):
+        """Where the reply to command_id came among all lines (None if it has not)."""
+        with self._lock:
+            for index, line in enumerate(self._lines):
+                if "event" not in line and line.get("id") == command_id:
+                    return index
+        return None
 
     # --- events ---
 
