@@ -155,8 +155,10 @@ void LoopbackServer::HandleConnection(int client) {
         case Reply::Kind::Silent:
             // Held open until the client closes (recv gives 0) or the limit passes.
             for (auto end = Clock::now() + kSilentLimit; !stopping_ && Clock::now() < end;) {
-                if (WaitReadable(client, 50ms) && recv(client, buffer, sizeof buffer, 0) <= 0)
+                if (WaitReadable(client, 50ms) && recv(client, buffer, sizeof buffer, 0) <= 0) {
+                    ++clientHangUps_;
                     break;
+                }
             }
             break;
         case Reply::Kind::Trickle:

@@ -56,6 +56,8 @@ public:
     std::vector<ReceivedRequest> Requests() const;
     // Waits (at most `limit`) until `count` requests have arrived.
     bool WaitForRequests(size_t count, std::chrono::milliseconds limit) const;
+    // Silent answers whose connection the client closed (rather than the server's own limit).
+    int ClientHangUps() const { return clientHangUps_; }
 
 private:
     void Serve();
@@ -65,6 +67,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> clientHangUps_{0};
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
     std::vector<ReceivedRequest> requests_;

@@ -202,17 +202,18 @@ TEST_F(RequestEngineTest, OneCookieStoreServesBothWaysIn) {
         if (line.find("/sc/page") != std::string::npos) {
             return Answer(200, "sc", "Set-Cookie: scoped=1\r\n");
         }
-        if (line.find("/big") != std::string::npos) {
-            return Answer(
-                200, "big",
-                "X-Padding: " + std::string(1100, 'p') + "\r\nSet-Cookie: big=1; Path=/\r\n");
+        if (line.find("/big/set") != std::string::npos) {
+            return Answer(200, "big",
+                          "X-Padding: " + std::string(1100, 'p') + "\r\nSet-Cookie: big=1\r\n");
         }
         return Answer(200, "page");
     });
     RequestEngine engine;
 
+    // The cookies of SendHttpRequest's answer hold for the whole host, even without a path.
     std::string headers;
-    EXPECT_EQ(engine.SendHttpRequest(server.Url("/login"), "POST", "", nullptr, "a=1", &headers),
+    EXPECT_EQ(engine.SendHttpRequest(server.Url("/member/login.php"), "POST", "", nullptr, "a=1",
+                                     &headers),
               "in");
     EXPECT_TRUE(headers.starts_with("HTTP/1.1 200")) << headers;
     EXPECT_NE(headers.find("Set-Cookie: sid=abc; path=/\r\nSet-Cookie: theme=dark\r\n"),
@@ -233,14 +234,16 @@ TEST_F(RequestEngineTest, OneCookieStoreServesBothWaysIn) {
     engine.FetchPage(server.Url("/list.php"));
     EXPECT_EQ(server.Requests().back().HeaderLines().back(), "Cookie: sid=abc; theme=dark");
 
-    // A header block beyond 1024 bytes is not handed back, but its cookies are kept.
-    EXPECT_EQ(engine.SendHttpRequest(server.Url("/big"), "GET", "", nullptr, "", &headers), "big");
+    // A header block beyond 1024 bytes is not handed back; its cookies are kept as a page's.
+    EXPECT_EQ(engine.SendHttpRequest(server.Url("/big/set.php"), "GET", "", nullptr, "", &headers),
+              "big");
     EXPECT_EQ(headers, std::string(1024, ' '));
+    engine.SendHttpRequest(server.Url("/big/get.php"));
+    EXPECT_EQ(server.Requests().back().HeaderLines().back(), "Cookie: big=1; sid=abc; theme=dark");
 
     engine.importCookie({"127.0.0.1", "/", "view", "1"});
     engine.SendHttpRequest(server.Url("/next"));
-    EXPECT_EQ(server.Requests().back().HeaderLines().back(),
-              "Cookie: sid=abc; theme=dark; big=1; view=1");
+    EXPECT_EQ(server.Requests().back().HeaderLines().back(), "Cookie: sid=abc; theme=dark; view=1");
 
     std::vector<std::string> names;
     for (const Cookie& cookie : engine.exportCookies()) {
@@ -314,29 +317,41 @@ TEST_F(RequestEngineTest, EscapesUnsafeUrlBytesAndNeverSendsALineBreakFromText) 
 }
 
 TEST_F(RequestEngineTest, NoServerCanHoldARequestForEver) {
-    EngineOptions quick;
-    quick.connectTimeoutMs = 2000;
-    quick.stallTimeoutMs = 1000;
-    quick.totalTimeoutMs = 1500;
-    quick.maxBodyBytes = 1000;
-    RequestEngine engine(quick);
-
+    // A server that says nothing: the stall rule alone hangs up on it.
+    EngineOptions stallOnly;
+    stallOnly.stallTimeoutMs = 1000;
+    stallOnly.totalTimeoutMs = 0;
+    RequestEngine patient(stallOnly);
     LoopbackServer silent([](const ReceivedRequest&) {
         Reply reply;
         reply.kind = Reply::Kind::Silent;
         return reply;
     });
     std::string headers;
-    EXPECT_EQ(engine.SendHttpRequest(silent.Url("/x"), "GET", "", nullptr, "", &headers), "");
+    EXPECT_EQ(patient.SendHttpRequest(silent.Url("/x"), "GET", "", nullptr, "", &headers), "");
     EXPECT_EQ(headers, std::string(1024, ' '));
-    EXPECT_EQ(engine.FetchPage(silent.Url("/x")), "");
+    EXPECT_EQ(patient.FetchPage(silent.Url("/x")), "");
+    for (int i = 0; i < 300 && silent.ClientHangUps() < 2; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(silent.ClientHangUps(), 2) << "the client gave up, not the server";
 
-    // Twenty bytes a second never stalls; the total time-out ends it with what was read.
+    int closedPort = 0;
+    {
+        LoopbackServer gone(Ok);
+        closedPort = gone.port();
+    }
+    EXPECT_EQ(patient.SendHttpRequest("http://127.0.0.1:" + std::to_string(closedPort) + "/x"), "");
+
+    // Twenty bytes a second never stall; the total time-out ends it with what was read.
+    EngineOptions quick;
+    quick.stallTimeoutMs = 1000;
+    quick.totalTimeoutMs = 1500;
+    quick.maxBodyBytes = 1000;
+    RequestEngine engine(quick);
     const std::string body(1000, 'b');
     LoopbackServer trickling([&](const ReceivedRequest&) {
-        Reply reply = Answer(200, "");
-        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+        Reply reply;
         reply.kind = Reply::Kind::Trickle;
+        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
         reply.trickled = body;
         reply.trickleGap = 50ms;
         return reply;
@@ -346,16 +361,10 @@ TEST_F(RequestEngineTest, NoServerCanHoldARequestForEver) {
     EXPECT_LT(partial.size(), body.size());
     EXPECT_EQ(partial, body.substr(0, partial.size()));
 
+    // A page beyond the size cap is cut to it.
     LoopbackServer huge(
         [](const ReceivedRequest&) { return Answer(200, std::string(200000, 'h')); });
     EXPECT_EQ(engine.SendHttpRequest(huge.Url("/huge")), std::string(1000, 'h'));
-
-    int closedPort = 0;
-    {
-        LoopbackServer gone(Ok);
-        closedPort = gone.port();
-    }
-    EXPECT_EQ(engine.SendHttpRequest("http://127.0.0.1:" + std::to_string(closedPort) + "/x"), "");
 }
 
 TEST_F(RequestEngineTest, AWaiterPumpsWhileItsRequestRunsAndMaySendMeanwhile) {
