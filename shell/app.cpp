@@ -15,8 +15,14 @@ net::Waiter App::waiter() {
 }
 
 std::string App::sendHttpRequest(const std::string& url, const std::string& method,
-                                 const std::string& body) {
-    return engine.SendHttpRequest(url, method, "", nullptr, body, nullptr, waiter());
+                                 const std::string& body, bool* reached) {
+    // The engine gives a failed request as an empty body and a header block of blanks; any
+    // answer brings a body or its own header lines.
+    std::string headers;
+    std::string answer = engine.SendHttpRequest(url, method, "", nullptr, body,
+                                                reached ? &headers : nullptr, waiter());
+    if (reached) *reached = !answer.empty() || headers.find_first_not_of(' ') != std::string::npos;
+    return answer;
 }
 
 std::string App::sendHttpRequestText(const std::string& url, const std::string& method,

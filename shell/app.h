@@ -71,8 +71,11 @@ public:
     Guarded<transfer::TaskParam> downloadTask;
 
     // Requests through the engine; on the window thread they pump window events meanwhile.
+    // *reached (optional) tells whether the server answered at all, so a request that failed
+    // (no connection, time-out before any answer) can be told from an empty answer. An answer
+    // with no body whose header block exceeds 1 KB cannot be told apart and counts as failed.
     std::string sendHttpRequest(const std::string& url, const std::string& method,
-                                const std::string& body = "");
+                                const std::string& body = "", bool* reached = nullptr);
     std::string sendHttpRequestText(const std::string& url, const std::string& method,
                                     const std::string& body = "");
     std::string fetchPage(const std::string& url);
