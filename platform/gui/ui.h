@@ -16,6 +16,8 @@
 //   sent window message); once the program is ending they return without effect.
 // - When the program ends (start window destroyed) while a modal window, box or dialog is open,
 //   their loops end: a box gives Cancel, a dialog gives its cancelled result.
+// - Without a front end attached (model tests), lifecycle calls run on the calling thread and
+//   boxes and dialogs count as cancelled at once.
 //
 // All texts are GBK bytes. Window and control names are the UTF-8 names of the definitions.
 // Naming a control that does not exist reads as empty and writes nothing (reported once on

@@ -11,6 +11,10 @@ namespace corvale::gui {
 
 void Ui::Impl::runBox(const std::shared_ptr<Box>& box, std::function<void(Frontend&)> show) {
     if (quitting || loopEnded) return;
+    if (!attached()) {
+        std::fprintf(stderr, "corvale: a box or dialog without a front end counts as cancelled\n");
+        return;
+    }
     const bool fromWindowThread = onWindowThread();
     {
         std::lock_guard lock(mutex);

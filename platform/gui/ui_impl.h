@@ -87,6 +87,7 @@ struct Ui::Impl {
     std::vector<std::string> poppedDuringPress;
 
     bool onWindowThread() const { return std::this_thread::get_id() == windowThread.load(); }
+    bool attached() const;
     // Queues a task for the window thread; false once the loop has ended.
     bool postTask(Handler task);
     // Runs fn on the window thread and waits for it (at once when already there).

@@ -30,6 +30,11 @@ Ui::~Ui() {
     }
 }
 
+bool Ui::Impl::attached() const {
+    std::shared_lock lock(frontendMutex);
+    return frontend != nullptr;
+}
+
 bool Ui::Impl::postTask(Handler task) {
     if (loopEnded) return false;
     std::shared_lock lock(frontendMutex);
@@ -45,6 +50,11 @@ bool Ui::Impl::postTask(Handler task) {
 void Ui::Impl::runOnWindowThread(const Handler& fn) {
     if (onWindowThread()) {
         fn();
+        return;
+    }
+    if (loopEnded) return;  // the program has ended: no window thread any more
+    if (!attached()) {
+        fn();  // model tests: without a front end there is no loop to hand the call to
         return;
     }
     auto done = std::make_shared<bool>(false);
