@@ -1,6 +1,8 @@
 #pragma once
 // The client's one cookie store, filled from the Set-Cookie lines of every answer and read for
 // the Cookie line of every request. Not thread-safe: the request engine serialises access.
+// (The HTTP library's own cookie engine would write its Cookie line ahead of the request's other
+// header lines; ours goes last, so the engine keeps the store itself.)
 //
 // Cookies follow the usual web rules: a cookie without a Domain attribute belongs to the host
 // that set it and to no other; a Domain attribute must name the host itself or a domain that

@@ -71,8 +71,6 @@ struct SlistDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
-}  // namespace
-
 // One request from a caller, through all its hops.
 struct Job {
     enum class Kind { Send, Fetch };
@@ -97,6 +95,8 @@ struct Job {
     std::string resultHeaders;
     std::atomic<bool> finished{false};
 };
+
+}  // namespace
 
 struct RequestEngine::Impl {
     explicit Impl(EngineOptions options);
@@ -225,9 +225,9 @@ void RequestEngine::Impl::OnHopDone(Job& job) {
 
 // Every Set-Cookie line of every answer goes into the store. SendHttpRequest's final answer,
 // when its block fits in kRawHeaderLimit bytes, stores its "Set-Cookie: " lines for the whole
-// host instead (path "/" unless the cookie names one), as the client has always done; storing
-// them both ways would keep two copies under two paths, and the one with the longer path would
-// shadow every later update of the cookie.
+// host instead (path "/" unless the cookie names one), so a sign-in cookie set by a script in a
+// folder holds for every script of the host. Each line is stored once, one way or the other:
+// two copies under two paths would let the one with the longer path shadow later updates.
 void RequestEngine::Impl::StoreCookies(const Job& job, bool lastHop) {
     bool harvest =
         lastHop && job.kind == Job::Kind::Send && job.headerBlock.size() < kRawHeaderLimit;
@@ -274,16 +274,18 @@ std::string ListEntry(const std::string& line) {
 
 }  // namespace
 
-CURL* RequestEngine::Impl::MakeHandle(Job& job) {
-    CURL* easy = curl_easy_init();
-    if (!easy) return nullptr;
-    const HttpExchange& hop = job.hop;
-    bool viaGivenProxy = hop.proxy == HttpExchange::Proxy::Given && hop.scheme == "http";
+namespace {
 
+bool ViaGivenProxy(const HttpExchange& hop) {
+    return hop.proxy == HttpExchange::Proxy::Given && hop.scheme == "http";
+}
+
+void SetRequestLineAndBody(CURL* easy, const HttpExchange& hop) {
     std::string origin = hop.scheme + "://" + (hop.userInfo.empty() ? "" : hop.userInfo + "@") +
                          hop.host + ":" + std::to_string(hop.port);
     if (hop.exactTarget) {
-        std::string target = viaGivenProxy ? "http://" + hop.HostLine() + hop.target : hop.target;
+        std::string target =
+            ViaGivenProxy(hop) ? "http://" + hop.HostLine() + hop.target : hop.target;
         curl_easy_setopt(easy, CURLOPT_URL, (origin + "/").c_str());
         curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, target.c_str());
     } else {
@@ -298,10 +300,12 @@ CURL* RequestEngine::Impl::MakeHandle(Job& job) {
                          static_cast<curl_off_t>(hop.body->size()));
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, hop.body->data());
     }
+}
 
-    // The library writes Host, Accept and its body lines in an order of its own, and would add
-    // Expect and Proxy-Connection lines: the empty entries first switch all of those off, so
-    // exactly the lines below go out, in this order.
+// The library writes Host, Accept and its body lines in an order of its own, and would add
+// Expect and Proxy-Connection lines: the empty entries first switch all of those off, so exactly
+// the hop's lines, User-Agent, Host and Cookie go out, in this order.
+HeaderList WireHeaders(const HttpExchange& hop, const std::string& cookieLine) {
     curl_slist* list = nullptr;
     for (const char* own : {"Host:", "Accept:", "Expect:", "Proxy-Connection:", "Content-Type:",
                             "Content-Length:", "Transfer-Encoding:"}) {
@@ -312,24 +316,23 @@ CURL* RequestEngine::Impl::MakeHandle(Job& job) {
     }
     list = curl_slist_append(list, ("User-Agent: " + std::string(kUserAgent)).c_str());
     list = curl_slist_append(list, ("Host: " + hop.HostLine()).c_str());
-    std::string cookieLine;
-    {
-        std::lock_guard lock(cookieMutex);
-        cookieLine = cookies.CookieLine({hop.host, hop.Path(), hop.Secure()}, UnixNow());
-    }
     if (!cookieLine.empty()) list = curl_slist_append(list, ("Cookie: " + cookieLine).c_str());
-    job.headers.reset(list);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    return HeaderList(list);
+}
 
+void SetProxy(CURL* easy, const HttpExchange& hop) {
     if (hop.proxy == HttpExchange::Proxy::Environment) {
-        // Left unset: the library reads http_proxy, https_proxy, all_proxy and no_proxy.
-    } else if (viaGivenProxy) {
+        return;  // left unset: the library reads http_proxy, https_proxy, all_proxy, no_proxy
+    }
+    if (ViaGivenProxy(hop)) {
         curl_easy_setopt(easy, CURLOPT_PROXY, hop.givenProxy.c_str());
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     } else {
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
     }
+}
 
+void SetLimits(CURL* easy, const EngineOptions& options, Clock::time_point deadline) {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are hops of their own
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -337,11 +340,29 @@ CURL* RequestEngine::Impl::MakeHandle(Job& job) {
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
                      std::max(1L, (options.stallTimeoutMs + 999) / 1000));
-    if (job.deadline != Clock::time_point::max()) {
-        auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(job.deadline - Clock::now());
+    if (deadline != Clock::time_point::max()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(left.count())));
     }
+}
+
+}  // namespace
+
+CURL* RequestEngine::Impl::MakeHandle(Job& job) {
+    CURL* easy = curl_easy_init();
+    if (!easy) return nullptr;
+    const HttpExchange& hop = job.hop;
+    SetRequestLineAndBody(easy, hop);
+    std::string cookieLine;
+    {
+        std::lock_guard lock(cookieMutex);
+        cookieLine = cookies.CookieLine({hop.host, hop.Path(), hop.Secure()}, UnixNow());
+    }
+    job.headers = WireHeaders(hop, cookieLine);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, job.headers.get());
+    SetProxy(easy, hop);
+    SetLimits(easy, options, job.deadline);
+
     job.maxBodyBytes = std::max(0LL, options.maxBodyBytes);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &job);
