@@ -27,11 +27,11 @@ bool Download::Start(const TaskParam& task) {
 void Download::Run(const std::shared_ptr<detail::TaskState>& state) {
     bool ok = false;
     {
-        detail::DownloadJob job(*state, {&closing_, &bytesSinceReading_,
-                                         [this](const std::filesystem::path& path) {
-                                             std::lock_guard lock(mutex_);
-                                             savedPath_ = path;
-                                         }});
+        detail::DownloadJob job(
+            *state, {&closing_, &bytesSinceReading_, [this](const std::filesystem::path& path) {
+                         std::lock_guard lock(mutex_);
+                         savedPath_ = path;
+                     }});
         ok = job.Run();
     }  // the job has released its connections and, on failure, removed its file
     lastTaskOk_.store(ok);

@@ -52,7 +52,8 @@ public:
     // end notice.
     bool LastTaskOk() const { return lastTaskOk_.load(); }
     // The file the last task saved to (UTF-8 file-system path); empty until a task has created
-    // its file. Tells the caller which name was picked when the one asked for was taken.
+    // its file, which is removed again if that task fails. Tells the caller which name was
+    // picked when the one asked for was taken.
     std::filesystem::path SavedPath() const;
 
 private:

@@ -205,9 +205,9 @@ DownloadJob::Connection& DownloadJob::AddConnection(std::int64_t rangeStart, boo
     } else {
         const bool anonymous = task_.userName.empty();
         curl_easy_setopt(easy, CURLOPT_USERNAME, anonymous ? "anonymous" : task_.userName.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD,
-                         anonymous || task_.password.empty() ? kAnonymousPassword
-                                                             : task_.password.c_str());
+        curl_easy_setopt(
+            easy, CURLOPT_PASSWORD,
+            anonymous || task_.password.empty() ? kAnonymousPassword : task_.password.c_str());
     }
 
     connections_.push_back(std::move(connection));
@@ -293,7 +293,8 @@ bool DownloadJob::Refill() {
         return true;
     }
     for (Region& region : regions_)
-        if (region.frontier < region.end) region.owner = AddConnection(region.frontier, false).index;
+        if (region.frontier < region.end)
+            region.owner = AddConnection(region.frontier, false).index;
     return true;
 }
 
@@ -429,9 +430,9 @@ bool DownloadJob::Place(Connection& connection, const char* data, std::size_t si
             return false;
         }
         if (region->owner != connection.index) {
-            const bool ownerTrusted =
-                region->owner >= 0 && connections_[region->owner]->accepted &&
-                !connections_[region->owner]->rejected && !connections_[region->owner]->cutOff;
+            const bool ownerTrusted = region->owner >= 0 && connections_[region->owner]->accepted &&
+                                      !connections_[region->owner]->rejected &&
+                                      !connections_[region->owner]->cutOff;
             if (region->frontier == connection.position && !ownerTrusted) {
                 region->owner = connection.index;  // take over a region nobody serves yet
             } else if (connection.skipsWritten && region->frontier > connection.position) {
@@ -495,13 +496,14 @@ bool DownloadJob::CreateExclusively(const std::filesystem::path& directory,
             if (hooks_.onFileCreated) hooks_.onFileCreated(path_);
             return true;
         }
-        if (errno != EEXIST) return Fail(candidate.string() + ": " + std::strerror(errno));
+        // Messages are GBK text: the UTF-8 name stays out of them.
+        if (errno != EEXIST) return Fail(std::string("creating the file: ") + std::strerror(errno));
         if (attempt == 0) {
             if (hooks_.closing->load() || Notify(task_, NoticeNameTaken, 0) != 0)
-                return Fail(candidate.string() + " exists; not overwritten");
+                return Fail("the file exists and is kept");
         }
     }
-    return Fail("no free name for " + name);
+    return Fail("no free name left");
 }
 
 }  // namespace corvale::transfer::detail

@@ -40,7 +40,7 @@ std::vector<std::string> DownloadRequestHeaders(std::string_view url, std::int64
 class DownloadJob {
 public:
     struct Hooks {
-        const std::atomic<bool>* closing;            // set: raise no more notices
+        const std::atomic<bool>* closing;              // set: raise no more notices
         std::atomic<std::int64_t>* bytesSinceReading;  // the facility's speed counter
         std::function<void(const std::filesystem::path&)> onFileCreated;
     };

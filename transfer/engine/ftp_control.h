@@ -31,7 +31,8 @@ struct FtpReply {
 
 class FtpControl {
 public:
-    FtpControl(Socket socket, const std::atomic<bool>& stop) : socket_(std::move(socket)), stop_(stop) {}
+    FtpControl(Socket socket, const std::atomic<bool>& stop)
+        : socket_(std::move(socket)), stop_(stop) {}
 
     // Sends "command\r\n" within timeoutMs; false when it could not be sent.
     bool Send(const std::string& command, int timeoutMs);

@@ -40,7 +40,8 @@ bool SendsAsBinary(const TaskParam& task) {
     if (task.transferType == TypeAscii) return false;
     if (task.transferType != TypeByExtension) return true;
     const std::string_view path = task.localPath;
-    const std::size_t nameStart = path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1;
+    const std::size_t nameStart =
+        path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1;
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos || dot < nameStart) return true;
     return text::Contains(task.binaryExtensions, path.substr(dot));
@@ -73,8 +74,7 @@ int PassivePort(const std::string& replyText) {
 std::string PortCommand(const detail::Endpoint& listening) {
     std::string host = listening.hostText();
     const int port = listening.port();
-    if (listening.family() == AF_INET6)
-        return "EPRT |2|" + host + "|" + std::to_string(port) + "|";
+    if (listening.family() == AF_INET6) return "EPRT |2|" + host + "|" + std::to_string(port) + "|";
     for (char& c : host)
         if (c == '.') c = ',';
     return "PORT " + host + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
@@ -109,8 +109,8 @@ public:
         if (!OpenLocalFile()) return false;
         Notice(NoticeSize, static_cast<double>(fileSize_));
         if (!Connect(*target) || !LogIn()) return false;
-        if (!Expect(control_->Command(SendsAsBinary(task_) ? "TYPE I" : "TYPE A", ReceiveMs()),
-                    200, 299, "TYPE"))
+        if (!Expect(control_->Command(SendsAsBinary(task_) ? "TYPE I" : "TYPE A", ReceiveMs()), 200,
+                    299, "TYPE"))
             return false;
         if (!Store(*target)) return false;
         control_->Command("QUIT", std::min(ReceiveMs(), kQuitWaitMs));  // answer not needed
@@ -168,7 +168,8 @@ private:
 
         const FtpReply userReply = control_->Command("USER " + user, ReceiveMs());
         if (userReply.code == 230) return true;
-        if (userReply.code != 331 && userReply.code != 332) return Expect(userReply, 230, 230, "USER");
+        if (userReply.code != 331 && userReply.code != 332)
+            return Expect(userReply, 230, 230, "USER");
         return Expect(control_->Command("PASS " + password, ReceiveMs()), 230, 239, "PASS");
     }
 
@@ -237,10 +238,14 @@ private:
                 size = wire.size();
             }
             switch (detail::SendAll(data_.fd(), data, size, SendMs(), stop_)) {
-                case WaitResult::Ready: break;
-                case WaitResult::TimedOut: return Fail("send timed out");
-                case WaitResult::Stopped: return Fail("stopped");
-                case WaitResult::Failed: return Fail("data connection lost");
+                case WaitResult::Ready:
+                    break;
+                case WaitResult::TimedOut:
+                    return Fail("send timed out");
+                case WaitResult::Stopped:
+                    return Fail("stopped");
+                case WaitResult::Failed:
+                    return Fail("data connection lost");
             }
             state_.bytes += got;
             Notice(NoticeBlock, static_cast<double>(got));
@@ -251,8 +256,8 @@ private:
     // Sleeps while the bytes sent so far are ahead of the speed limit.
     void KeepSpeedLimit(std::chrono::steady_clock::time_point started) {
         if (task_.speedLimit <= 0) return;
-        const auto due = started + std::chrono::milliseconds(state_.bytes.load() * 1000 /
-                                                             task_.speedLimit);
+        const auto due =
+            started + std::chrono::milliseconds(state_.bytes.load() * 1000 / task_.speedLimit);
         while (!stop_.load() && std::chrono::steady_clock::now() < due)
             std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
                 due - std::chrono::steady_clock::now(), std::chrono::milliseconds(100)));
@@ -294,7 +299,8 @@ void FtpUpload::Run(const std::shared_ptr<TaskState>& state) {
     const bool ok = UploadJob(*state, closing_).Run();
     lastTaskOk_.store(ok);
     state->running.store(false);
-    if (!closing_.load()) detail::Notify(state->task, NoticeEnded, static_cast<double>(state->bytes.load()));
+    if (!closing_.load())
+        detail::Notify(state->task, NoticeEnded, static_cast<double>(state->bytes.load()));
 }
 
 std::int64_t FtpUpload::BytesTransferred() const {

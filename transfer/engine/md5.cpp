@@ -29,7 +29,7 @@ std::string Md5HexOfFile(const std::filesystem::path& path, std::int64_t* bytesR
     if (file.fd < 0) return {};
 
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                     &EVP_MD_CTX_free);
+                                                                    &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) return {};
 
     std::vector<unsigned char> block(kBlockSize);

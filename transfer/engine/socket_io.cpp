@@ -118,10 +118,17 @@ Socket ConnectEndpoint(const Endpoint& endpoint, int timeoutMs, const std::atomi
         return {};
     }
     switch (WaitFor(socket.fd(), POLLOUT, timeoutMs, stop)) {
-        case WaitResult::Ready: break;
-        case WaitResult::TimedOut: *error = "connect timed out"; return {};
-        case WaitResult::Stopped: *error = "stopped"; return {};
-        case WaitResult::Failed: *error = std::strerror(errno); return {};
+        case WaitResult::Ready:
+            break;
+        case WaitResult::TimedOut:
+            *error = "connect timed out";
+            return {};
+        case WaitResult::Stopped:
+            *error = "stopped";
+            return {};
+        case WaitResult::Failed:
+            *error = std::strerror(errno);
+            return {};
     }
     int socketError = 0;
     socklen_t length = sizeof socketError;
@@ -135,8 +142,8 @@ Socket ConnectEndpoint(const Endpoint& endpoint, int timeoutMs, const std::atomi
     return socket;
 }
 
-Socket ConnectTcp(const std::string& host, int port, int timeoutMs,
-                  const std::atomic<bool>& stop, std::string* error) {
+Socket ConnectTcp(const std::string& host, int port, int timeoutMs, const std::atomic<bool>& stop,
+                  std::string* error) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -220,8 +227,7 @@ Socket ListenBeside(int connectedFd, Endpoint* listening, std::string* error) {
     local.setPort(0);
     Socket socket = NewSocket(local.family());
     if (!socket.valid() ||
-        ::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&local.address), local.length) !=
-            0 ||
+        ::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&local.address), local.length) != 0 ||
         ::listen(socket.fd(), 1) != 0) {
         *error = std::strerror(errno);
         return {};

@@ -48,8 +48,8 @@ WaitResult WaitFor(int fd, short events, int timeoutMs, const std::atomic<bool>&
 
 // Resolves host (name or numeric) and connects to the first address that answers, each
 // attempt bounded by timeoutMs. error receives a short reason on failure.
-Socket ConnectTcp(const std::string& host, int port, int timeoutMs,
-                  const std::atomic<bool>& stop, std::string* error);
+Socket ConnectTcp(const std::string& host, int port, int timeoutMs, const std::atomic<bool>& stop,
+                  std::string* error);
 Socket ConnectEndpoint(const Endpoint& endpoint, int timeoutMs, const std::atomic<bool>& stop,
                        std::string* error);
 

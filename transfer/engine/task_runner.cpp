@@ -43,7 +43,8 @@ std::vector<TaskThreads::Entry> TaskThreads::TakeJoinable(bool finishedOnly, boo
     std::vector<Entry> kept;
     for (Entry& entry : entries_) {
         if (requestStop) entry.state->stopRequested.store(true);
-        const bool joinable = entry.thread.get_id() != self && (!finishedOnly || entry.done->load());
+        const bool joinable =
+            entry.thread.get_id() != self && (!finishedOnly || entry.done->load());
         (joinable ? taken : kept).push_back(std::move(entry));
     }
     entries_ = std::move(kept);

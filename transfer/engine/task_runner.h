@@ -21,7 +21,7 @@ struct TaskState {
 
     const TaskParam task;
     std::atomic<bool> stopRequested{false};
-    std::atomic<bool> running{true};    // cleared just before the end notice
+    std::atomic<bool> running{true};     // cleared just before the end notice
     std::atomic<std::int64_t> bytes{0};  // bytes moved so far
 };
 

@@ -14,8 +14,7 @@ class ChildProcess {
 public:
     // Runs argv and waits at most timeoutMs for a line starting with readyWord; ready() tells
     // whether it came, readyLine() holds it.
-    ChildProcess(const std::vector<std::string>& argv, const std::string& readyWord,
-                 int timeoutMs);
+    ChildProcess(const std::vector<std::string>& argv, const std::string& readyWord, int timeoutMs);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

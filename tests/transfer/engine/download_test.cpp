@@ -1,11 +1,10 @@
 #include "transfer/engine/download.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -64,9 +63,9 @@ std::vector<std::string> FilesUnder(const fs::path& root) {
 
 std::string ExpectedHead(const HttpTestServer& server, const std::string& path,
                          const std::string& referer, long rangeStart) {
-    std::string head = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                       std::to_string(server.port()) + "\r\nAccept: */*\r\nReferer: " + referer +
-                       "\r\nUser-Agent: " + kUserAgent + "\r\n";
+    std::string head =
+        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+        "\r\nAccept: */*\r\nReferer: " + referer + "\r\nUser-Agent: " + kUserAgent + "\r\n";
     if (rangeStart >= 0) head += "Range: bytes=" + std::to_string(rangeStart) + "-\r\n";
     return head + "Pragma: no-cache\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
 }

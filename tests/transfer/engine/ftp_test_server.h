@@ -23,7 +23,9 @@ public:
     // "ftp://127.0.0.1:<port>/web/" + name (name as raw bytes).
     std::string Url(const std::string& name) const;
     // Where the server keeps a file uploaded as "/web/" + name.
-    fs::path Stored(const std::string& name) const { return folder_.path() / "root" / "web" / name; }
+    fs::path Stored(const std::string& name) const {
+        return folder_.path() / "root" / "web" / name;
+    }
     // Every command line the server received, in order.
     std::vector<std::string> Commands() const;
     // The raw bytes of every data connection the server read.

@@ -124,8 +124,8 @@ TEST(FtpUpload, ServerFaultsEndTheTaskAsFailed) {
     const Case cases[] = {
         {"refuse-login", 1000, "PASS"},
         {"refuse-stor", 1000, "STOR"},
-        {"dead-data", 1000, "STOR"},            // no answer to STOR: the receive time-out ends it
-        {"stall-data", 16 << 20, "STOR"},       // data never read: the send time-out ends it
+        {"dead-data", 1000, "STOR"},       // no answer to STOR: the receive time-out ends it
+        {"stall-data", 16 << 20, "STOR"},  // data never read: the send time-out ends it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -171,7 +171,7 @@ TEST(FtpUpload, UnusableTasksFailWithoutSendingAnything) {
         {"ftp://127.0.0.1:99999/web/x.rar", localFile},          // no such port
         {"ftp:///web/x.rar", localFile},                         // no host
         {server.Url("x.rar"), localFile + ".missing"},
-        {server.Url("x.rar"), "\xff\xfe.rar"},                   // not GBK
+        {server.Url("x.rar"), "\xff\xfe.rar"},                          // not GBK
         {server.Url("x.rar"), text::FromUtf8(folder.path().string())},  // a directory
     };
     for (const Case& c : cases) {
@@ -240,8 +240,8 @@ TEST(FtpUpload, NextUploadStartsFromInsideTheEndNotice) {
         okInsideNotice += upload.LastTaskOk();
         const std::size_t index = next++;
         if (index < names.size())
-            acceptedStarts += upload.Start(
-                UploadTask(server, folder.path() / names[index], names[index], log));
+            acceptedStarts +=
+                upload.Start(UploadTask(server, folder.path() / names[index], names[index], log));
     };
     upload.Start(UploadTask(server, folder.path() / names[0], names[0], log));
     ASSERT_TRUE(log.WaitForEnds(3));

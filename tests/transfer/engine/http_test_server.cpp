@@ -128,7 +128,8 @@ void HttpTestServer::Respond(int fd, const std::string& head) {
     if (!known || resource.status != 200 || !resource.location.empty()) {
         const int status = !known ? 404 : resource.location.empty() ? resource.status : 302;
         std::string answer = "HTTP/1.1 " + std::to_string(status) + " Other\r\n";
-        if (known && !resource.location.empty()) answer += "Location: " + resource.location + "\r\n";
+        if (known && !resource.location.empty())
+            answer += "Location: " + resource.location + "\r\n";
         answer += "Content-Length: 9\r\nConnection: close\r\n\r\nnot here\n";
         SendAll(fd, answer.data(), answer.size());
         return;
@@ -136,8 +137,7 @@ void HttpTestServer::Respond(int fd, const std::string& head) {
 
     const std::string& body = *resource.body;
     std::size_t first = 0;
-    const bool partial = !range.empty() && !resource.ignoreRange &&
-                         range.rfind("bytes=", 0) == 0;
+    const bool partial = !range.empty() && !resource.ignoreRange && range.rfind("bytes=", 0) == 0;
     if (partial) first = std::min<std::size_t>(std::stoull(range.substr(6)), body.size());
     std::string answer = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
     if (resource.sendContentLength)

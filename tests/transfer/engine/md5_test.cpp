@@ -22,7 +22,7 @@ TEST(Md5HexOfFile, KnownDigests) {
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
         {std::string("\0\xff\r\n\x80x", 6), "4ef47465a713706278868d5365ea7f56"},  // bytes, not text
-        {std::string(65536, 'a'), "2d61aa54b58c2e94403fb092c3dbc027"},  // exactly one read block
+        {std::string(65536, 'a'), "2d61aa54b58c2e94403fb092c3dbc027"},    // exactly one read block
         {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},  // many blocks
     };
     ScratchFolder folder;
