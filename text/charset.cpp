@@ -30,6 +30,21 @@ private:
 
 constexpr int kMaxBufferSizes = 12;
 
+// Bytes of the bad character at the start of rest, which get one replacement together: a UTF-8
+// lead byte with its continuation bytes; a GBK lead byte with a well-formed second byte (a pair
+// that GBK leaves unmapped, whose second byte may be an ASCII letter); else the one byte.
+size_t BadCharacterLength(std::string_view rest, bool fromUtf8) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(rest[i]); };
+    size_t length = 1;
+    if (fromUtf8) {
+        while (length < rest.size() && (byte(length) & 0xC0) == 0x80) ++length;
+    } else if (rest.size() >= 2 && byte(0) >= 0x81 && byte(0) <= 0xFE && byte(1) >= 0x40 &&
+               byte(1) <= 0xFE && byte(1) != 0x7F) {
+        length = 2;
+    }
+    return length;
+}
+
 // Converts as much as possible, putting replacement in place of each character that cannot be
 // converted.
 std::string ConvertLossy(std::string_view bytes, const char* from, const char* to,
@@ -50,12 +65,10 @@ std::string ConvertLossy(std::string_view bytes, const char* from, const char* t
         if (rc != static_cast<size_t>(-1)) continue;
         if (error == E2BIG && outPtr != chunk) continue;
         if (error != EILSEQ && error != EINVAL) break;
-        // One replacement per bad character: a UTF-8 sequence's continuation bytes go with it.
         out += replacement;
-        do {
-            ++in;
-            --inLeft;
-        } while (fromUtf8 && inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
+        size_t skipped = BadCharacterLength(std::string_view(in, inLeft), fromUtf8);
+        in += skipped;
+        inLeft -= skipped;
         iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
     }
     char* outPtr = chunk;

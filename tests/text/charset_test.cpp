@@ -65,6 +65,9 @@ TEST(EdgeConversions, Utf8AndGbk) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(ToUtf8Lossy("a\xFF" + kZhongGbk + "\xD6"),
               "a\xEF\xBF\xBD" + kZhongUtf8 + "\xEF\xBF\xBD");
+    // A1 40 is a well-formed pair that GBK leaves unmapped: one replacement, and its second byte
+    // does not come out as "@"; after a stray lead byte the next "<" stays.
+    EXPECT_EQ(ToUtf8Lossy("\xA1\x40" "b\xD6<"), "\xEF\xBF\xBD" "b\xEF\xBF\xBD<");
 }
 
 TEST(Gbk, LiteralWithoutGbkFormIsAProgrammingError) {
