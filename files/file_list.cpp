@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "files/list_items.h"
 #include "files/page_readers.h"
 #include "shell/app.h"
 #include "text/charset.h"
@@ -17,13 +18,6 @@ using shell::App;
 // A page count beyond this is not a real folder's: the selector lists no more entries than
 // this, so a broken page cannot make it grow without bound.
 constexpr int kMaxSelectorEntries = 10000;
-
-std::vector<gui::Item> ToItems(const std::vector<Entry>& entries) {
-    std::vector<gui::Item> items;
-    items.reserve(entries.size());
-    for (const Entry& entry : entries) items.push_back({entry.name, entry.id});
-    return items;
-}
 
 std::vector<gui::Item> PageChoices(int pageCount) {
     std::vector<gui::Item> items;
