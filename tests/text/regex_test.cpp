@@ -4,6 +4,9 @@
 
 #include <boost/regex.hpp>
 
+#include <iterator>
+#include <random>
+
 #include "tests/text/client_pages.h"
 #include "text/charset.h"
 
@@ -97,6 +100,35 @@ TEST(RegexMatchAll, SameMatchesAsPlainBoost) {
                   PlainBoostMatches(c.pattern, c.text, c.caseInsensitive))
             << c.pattern;
     }
+}
+
+TEST(RegexMatchAll, SameMatchesAsPlainBoostOnGeneratedPatterns) {
+    // Patterns assembled from literals, any-runs, quantifiers, anchors, groups and classes, on
+    // ASCII texts (no second bytes to skip): wherever the literal analysis applies, it must not
+    // change a single match. Fixed seed, so a failure repeats.
+    const char* const pieces[] = {"a", "b", "ab", "abc", "A", "x", "<", ">", "&nbsp;", "\\/",
+                                  "\\.", ".*?", ".*", ".+?", ".?", ".{2}", ".{0,3}", "?", "*",
+                                  "+", "{2}", "^", "$", "(", ")", "|", "[ab]", "\\d"};
+    const char textBytes[] = "abcAB.<>x&nbsp;\n";
+    std::mt19937 random(20240101);
+    auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+    int compared = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string pattern, text;
+        for (size_t n = 1 + pick(6); n > 0; --n) pattern += pieces[pick(std::size(pieces))];
+        for (size_t n = pick(30); n > 0; --n) text += textBytes[pick(sizeof textBytes - 1)];
+        const bool caseInsensitive = pick(4) == 0;
+        Matches expected;
+        try {
+            expected = PlainBoostMatches(pattern, text, caseInsensitive);
+        } catch (const std::exception&) {
+            continue;  // does not compile, or the engine gives up
+        }
+        ++compared;
+        ASSERT_EQ(RegexMatchAll(pattern, text, caseInsensitive), expected)
+            << "pattern " << pattern << " text " << text << " caseInsensitive " << caseInsensitive;
+    }
+    EXPECT_GT(compared, 5000);
 }
 
 TEST(RegexMatchAll, MatchesNeverStartOnSecondByteOfCharacter) {
