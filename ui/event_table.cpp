@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "files/file_list.h"
+#include "files/folder_list.h"
+#include "files/operations.h"
+#include "files/search.h"
 #include "shell/app.h"
 
 namespace corvale::ui {
@@ -42,15 +46,15 @@ const EventRow kEvents[] = {
     {"main",        "上传速度时钟",    EventKind::Tick,             W,    nullptr},
     {"main",        "选择文件",        EventKind::Click,            W,    nullptr},
     {"main",        "上传按钮",        EventKind::Click,            W,    nullptr},
-    {"main",        "按钮1",          EventKind::Click,            W,    nullptr},
-    {"main",        "按钮2",          EventKind::Click,            W,    nullptr},
-    {"main",        "列表框2",        EventKind::SelectionChanged, T,    nullptr},
-    {"main",        "按钮3",          EventKind::Click,            W,    nullptr},
-    {"main",        "按钮4",          EventKind::Click,            W,    nullptr},
-    {"main",        "按钮5",          EventKind::Click,            W,    nullptr},
-    {"main",        "按钮6",          EventKind::Click,            W,    nullptr},
-    {"main",        "组合框1",        EventKind::SelectionChanged, W,    nullptr},
-    {"main",        "按钮17",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮1",          EventKind::Click,            W,    files::ShowFolderWindow},
+    {"main",        "按钮2",          EventKind::Click,            W,    files::OpenUploadFolderPage},
+    {"main",        "列表框2",        EventKind::SelectionChanged, T,    files::ShowSelectedFolderFiles},
+    {"main",        "按钮3",          EventKind::Click,            W,    files::ShowFirstPage},
+    {"main",        "按钮4",          EventKind::Click,            W,    files::ShowPreviousPage},
+    {"main",        "按钮5",          EventKind::Click,            W,    files::ShowNextPage},
+    {"main",        "按钮6",          EventKind::Click,            W,    files::ShowTypedPage},
+    {"main",        "组合框1",        EventKind::SelectionChanged, W,    files::ShowChosenPage},
+    {"main",        "按钮17",         EventKind::Click,            W,    files::CopyInviteText},
     {"main",        "按钮8",          EventKind::Click,            W,    nullptr},
     {"main",        "按钮18",         EventKind::Click,            W,    nullptr},
     {"main",        "按钮9",          EventKind::Click,            W,    nullptr},
@@ -63,7 +67,7 @@ const EventRow kEvents[] = {
     {"main",        "按钮12",         EventKind::Click,            W,    nullptr},
     {"main",        "按钮19",         EventKind::Click,            W,    nullptr},
     {"main",        "按钮20",         EventKind::Click,            W,    nullptr},
-    {"main",        "按钮21",         EventKind::Click,            T,    nullptr},
+    {"main",        "按钮21",         EventKind::Click,            T,    files::SearchFiles},
     {"login",       "",              EventKind::Created,          W,    nullptr},
     {"login",       "",              EventKind::Destroyed,        W,    nullptr},
     {"login",       "按钮1",          EventKind::Click,            T,    nullptr},
@@ -71,12 +75,12 @@ const EventRow kEvents[] = {
     {"login",       "按钮3",          EventKind::Click,            W,    nullptr},
     {"login",       "按钮4",          EventKind::Click,            W,    nullptr},
     {"register",    "按钮1",          EventKind::Click,            W,    nullptr},
-    {"folder",      "",              EventKind::Created,          W,    nullptr},
-    {"folder",      "组合框1",        EventKind::SelectionChanged, W,    nullptr},
-    {"folder",      "按钮1",          EventKind::Click,            W,    nullptr},
-    {"folder",      "按钮2",          EventKind::Click,            W,    nullptr},
-    {"folder",      "按钮3",          EventKind::Click,            W,    nullptr},
-    {"folder",      "按钮5",          EventKind::Click,            W,    nullptr},
+    {"folder",      "",              EventKind::Created,          W,    files::PrepareFolderWindow},
+    {"folder",      "组合框1",        EventKind::SelectionChanged, W,    files::ShowFolderDetails},
+    {"folder",      "按钮1",          EventKind::Click,            W,    files::CreateFolder},
+    {"folder",      "按钮2",          EventKind::Click,            W,    files::ConfirmFolderChoice},
+    {"folder",      "按钮3",          EventKind::Click,            W,    files::DeleteFolderFromWindow},
+    {"folder",      "按钮5",          EventKind::Click,            W,    files::ModifyFolder},
     {"qq",          "时钟1",          EventKind::Tick,             W,    nullptr},
     {"records",     "",              EventKind::Created,          W,    nullptr},
     {"download",    "按钮1",          EventKind::Click,            W,    nullptr},
@@ -85,18 +89,18 @@ const EventRow kEvents[] = {
 
 const MenuRow kMenus[] = {
     // heading  item                  operation
-    {"菜单",     "删除选中文件",         nullptr},
-    {"菜单",     "打开选中文件",         nullptr},
+    {"菜单",     "删除选中文件",         files::DeleteSelectedFile},
+    {"菜单",     "打开选中文件",         files::OpenFilePage},
     {"菜单",     "下载选中文件",         nullptr},
-    {"菜单",     "获取文件分享链接",      nullptr},
-    {"文件",     "删除",                nullptr},
-    {"目录",     "刷新文件夹",           nullptr},
-    {"目录",     "打开文件夹",           nullptr},
-    {"目录",     "删除文件夹",           nullptr},
-    {"目录",     "获取文件夹分享链接",     nullptr},
-    {"目录",     "创建文件夹",           nullptr},
-    {"目录",     "上传文件到此处",        nullptr},
-    {"搜索",     "打开指定文件",         nullptr},
+    {"菜单",     "获取文件分享链接",      files::CopyFileLink},
+    {"文件",     "删除",                files::RemoveFromUploadQueue},
+    {"目录",     "刷新文件夹",           files::LoadFolderList},
+    {"目录",     "打开文件夹",           files::OpenFolderPage},
+    {"目录",     "删除文件夹",           files::DeleteFolderFromList},
+    {"目录",     "获取文件夹分享链接",     files::CopyFolderLink},
+    {"目录",     "创建文件夹",           files::ShowFolderWindow},
+    {"目录",     "上传文件到此处",        files::ShowUploadPageOfSelectedFolder},
+    {"搜索",     "打开指定文件",         files::OpenSearchHit},
 };
 
 // clang-format on
