@@ -87,6 +87,11 @@ public:
     // Serialises whole list loads so each list ends up holding one page's entries.
     std::mutex fileListLoad;
     std::mutex folderListLoad;
+
+    // True while a sign-in waits for its answer, or a watchdog check for its page: a second
+    // click or tick meanwhile does nothing (shell/exclusive_run.h).
+    std::atomic<bool> signInRunning{false};
+    std::atomic<bool> watchdogRunning{false};
     // Number the list loads as they begin, so that the one begun last decides what a list shows.
     std::atomic<unsigned> fileListLoads{0};
     std::atomic<unsigned> folderListLoads{0};

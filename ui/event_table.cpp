@@ -7,7 +7,13 @@
 #include "files/folder_list.h"
 #include "files/operations.h"
 #include "files/search.h"
+#include "files/start_up.h"
 #include "shell/app.h"
+#include "shell/registration.h"
+#include "shell/sign_in.h"
+#include "shell/startup.h"
+#include "shell/update_check.h"
+#include "shell/watchdog.h"
 
 namespace corvale::ui {
 namespace {
@@ -38,10 +44,13 @@ constexpr Runs T = Runs::Worker;
 // clang-format off
 const EventRow kEvents[] = {
     // window        control          event                        runs  operation
-    {"main",        "",              EventKind::Created,          W,    nullptr},
-    {"main",        "",              EventKind::Destroyed,        W,    nullptr},
+    {"main",        "",              EventKind::Created,          W,    [](App& app) {
+        if (!shell::StartUp(app)) return;
+        files::StartFileManagement(app);
+    }},
+    {"main",        "",              EventKind::Destroyed,        W,    shell::SendVisitNotice},
     {"main",        "选择夹1",        EventKind::PageChanged,      T,    nullptr},
-    {"main",        "时钟3",          EventKind::Tick,             T,    nullptr},
+    {"main",        "时钟3",          EventKind::Tick,             T,    shell::SessionWatchdog},
     {"main",        "按钮16",         EventKind::Click,            W,    nullptr},
     {"main",        "上传速度时钟",    EventKind::Tick,             W,    nullptr},
     {"main",        "选择文件",        EventKind::Click,            W,    nullptr},
@@ -68,20 +77,20 @@ const EventRow kEvents[] = {
     {"main",        "按钮19",         EventKind::Click,            W,    nullptr},
     {"main",        "按钮20",         EventKind::Click,            W,    nullptr},
     {"main",        "按钮21",         EventKind::Click,            T,    files::SearchFiles},
-    {"login",       "",              EventKind::Created,          W,    nullptr},
-    {"login",       "",              EventKind::Destroyed,        W,    nullptr},
-    {"login",       "按钮1",          EventKind::Click,            T,    nullptr},
-    {"login",       "按钮2",          EventKind::Click,            W,    nullptr},
-    {"login",       "按钮3",          EventKind::Click,            W,    nullptr},
-    {"login",       "按钮4",          EventKind::Click,            W,    nullptr},
-    {"register",    "按钮1",          EventKind::Click,            W,    nullptr},
+    {"login",       "",              EventKind::Created,          W,    shell::RestoreSavedLogin},
+    {"login",       "",              EventKind::Destroyed,        W,    shell::EndUnlessSignedIn},
+    {"login",       "按钮1",          EventKind::Click,            T,    shell::Login},
+    {"login",       "按钮2",          EventKind::Click,            W,    shell::ShowRegisterWindow},
+    {"login",       "按钮3",          EventKind::Click,            W,    shell::OpenRecoveryPage},
+    {"login",       "按钮4",          EventKind::Click,            W,    shell::ShowQqLogin},
+    {"register",    "按钮1",          EventKind::Click,            W,    shell::Register},
     {"folder",      "",              EventKind::Created,          W,    files::PrepareFolderWindow},
     {"folder",      "组合框1",        EventKind::SelectionChanged, W,    files::ShowFolderDetails},
     {"folder",      "按钮1",          EventKind::Click,            W,    files::CreateFolder},
     {"folder",      "按钮2",          EventKind::Click,            W,    files::ConfirmFolderChoice},
     {"folder",      "按钮3",          EventKind::Click,            W,    files::DeleteFolderFromWindow},
     {"folder",      "按钮5",          EventKind::Click,            W,    files::ModifyFolder},
-    {"qq",          "时钟1",          EventKind::Tick,             W,    nullptr},
+    {"qq",          "时钟1",          EventKind::Tick,             W,    shell::PollQqSignIn},
     {"records",     "",              EventKind::Created,          W,    nullptr},
     {"download",    "按钮1",          EventKind::Click,            W,    nullptr},
     {"download",    "时钟",           EventKind::Tick,             W,    nullptr},

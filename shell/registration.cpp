@@ -1,0 +1,39 @@
+#include "shell/registration.h"
+
+#include "shell/messages.h"
+#include "text/charset.h"
+
+namespace corvale::shell {
+
+void ShowRegisterWindow(App& app) { app.ui.showModal("register"); }
+
+void Register(App& app) {
+    const std::string account = app.ui.text("register", "编辑框1");
+    const std::string password = app.ui.text("register", "编辑框2");
+    const std::string again = app.ui.text("register", "编辑框3");
+    if (account.empty() || password.empty() || again.empty()) {
+        ShowMessage(app.ui, text::Gbk("填写不完整"));
+        return;
+    }
+    if (password != again) {
+        ShowMessage(app.ui, text::Gbk("二次密码不重复！"));
+        return;
+    }
+    // The account goes out as UTF-8, the passwords as the GBK bytes typed; nothing is escaped.
+    const std::string body = "zh1=" + text::ConvertCharset(account, "GBK", "UTF-8") +
+                             "&mm1=" + password + "&cfmm1=" + again + "&xcfmm1=1";
+    const std::string answer =
+        app.sendHttpRequestText(app.config.serviceBaseUrl + "zc.php", "POST", body);
+    if (answer.empty()) return;
+
+    app.ui.setText("login", "编辑框1", account);
+    app.ui.setText("login", "编辑框2", password);
+    ShowMessage(app.ui, text::Gbk("帐号注册成功！"));
+    app.ui.destroy("register");
+}
+
+void OpenRecoveryPage(App& app) {
+    app.ui.openTarget(app.config.serviceBaseUrl + "zhaohui.php", "open");
+}
+
+}  // namespace corvale::shell
