@@ -176,9 +176,9 @@ public:
     // Any thread: makes waitPumping (and the front end's loop) check its condition now.
     void wake();
     // Waits until no worker runs, at most timeout. True when none runs. For an orderly exit:
-    // call it after run() and before destroying what workers use. The destructor waits a few
-    // seconds itself and ends the process at once if workers still run, rather than free state
-    // they may still touch.
+    // call it after run() and before destroying what workers use. The destructor waits up to
+    // two seconds itself and then ends the process at once (with run()'s code) if workers still
+    // run, rather than free state they may still touch.
     bool waitForWorkers(std::chrono::milliseconds timeout);
 
     // Ends the process at once with the code (after telling the front end).

@@ -12,7 +12,7 @@ namespace corvale::gui {
 
 namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
-constexpr auto kWorkerGrace = std::chrono::seconds(5);
+constexpr auto kWorkerGrace = std::chrono::seconds(2);
 }  // namespace
 
 Ui::~Ui() {

@@ -17,9 +17,11 @@ struct Options {
 };
 
 // Window thread (the caller's thread): attaches the headless front end to ui, creates and shows
-// startWindow and serves commands until the start window is destroyed; then writes the `exit`
-// event (code 0) and returns 0. ui.exitProcess(code) ends the process from anywhere, after its
-// own `exit` event. End of input ends the program as `quit` does.
+// startWindow and serves commands until the start window is destroyed; then answers the waits
+// still open, writes the `exit` event (code 0), detaches and returns 0. ui.exitProcess(code)
+// ends the process from anywhere, after its own `exit` event. End of input ends the program as
+// `quit` does. SIGPIPE is ignored from here on, so a driver that goes away cannot kill the
+// process in the middle of a write.
 int Run(gui::Ui& ui, const std::string& startWindow, const Options& options);
 
 }  // namespace corvale::headless

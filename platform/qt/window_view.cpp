@@ -1,0 +1,139 @@
+#include "platform/qt/window_view.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+#include "platform/qt/control_widgets.h"
+#include "platform/qt/gbk_text.h"
+#include "platform/qt/tab_control.h"
+
+namespace corvale::qt {
+
+WindowView::WindowView(gui::Ui& ui, BrowserHost& browsers, const gui::WindowState& state,
+                       std::uint64_t builtAt)
+    : QWidget(nullptr, Qt::Window), ui_(ui), browsers_(browsers), name_(state.name),
+      serial_(state.serial) {
+    setObjectName(QString::fromStdString(state.name));
+    setWindowTitle(FromGbk(state.title));
+    setFixedSize(state.width, state.height);  // the client area, as designed
+    build(state);
+    for (auto& [name, control] : controls_) control.shownSequence = builtAt;
+}
+
+WindowView::~WindowView() = default;
+
+void WindowView::build(const gui::WindowState& state) {
+    applying_ = true;
+    // Tab controls first: the controls on their pages are placed in them.
+    for (const gui::ControlState& c : state.controls) {
+        if (c.kind == gui::ControlKind::Tab) addControl(c);
+    }
+    for (const gui::ControlState& c : state.controls) {
+        if (c.kind != gui::ControlKind::Tab) addControl(c);
+    }
+    applying_ = false;
+}
+
+void WindowView::addControl(const gui::ControlState& state) {
+    QWidget* parent = this;
+    if (!state.tab.empty()) {
+        auto it = controls_.find(state.tab);
+        auto* tab = it == controls_.end() ? nullptr : dynamic_cast<TabControl*>(it->second.widget);
+        if (tab && tab->page(state.tabPage)) parent = tab->page(state.tabPage);
+    }
+    Control& control = controls_[state.name];
+    control.shown = state;
+    if (state.kind == gui::ControlKind::Timer) {
+        connectTimer(state.name, control);
+        return;
+    }
+    control.widget = CreateControlWidget(state, parent, browsers_);
+    ShowControlState(control.widget, state, nullptr);
+    connectInput(state.name, control);
+}
+
+void WindowView::connectTimer(const std::string& ctl, Control& control) {
+    control.timer = new QTimer(this);
+    control.timer->setTimerType(Qt::PreciseTimer);
+    connect(control.timer, &QTimer::timeout, this, [this, ctl] {
+        Control& c = controls_.at(ctl);
+        // No tick inside its own unfinished tick (a tick that waits for a request pumps events).
+        if (retired_ || c.ticking) return;
+        c.ticking = true;
+        ui_.tick(name_, ctl, nullptr);
+        c.ticking = false;
+    });
+    // A timer with an interval ticks from the creation of its window.
+    if (control.shown.interval > 0) control.timer->start(control.shown.interval);
+}
+
+void WindowView::showState(Control& control, const gui::ControlState& state, bool first) {
+    if (control.timer) {
+        if (first || control.shown.interval != state.interval) {
+            if (state.interval > 0) {
+                control.timer->start(state.interval);
+            } else {
+                control.timer->stop();
+            }
+        }
+    } else if (control.widget) {
+        applying_ = true;
+        ShowControlState(control.widget, state, first ? nullptr : &control.shown);
+        applying_ = false;
+    }
+    control.shown = state;
+}
+
+void WindowView::apply(const gui::ControlState& state, std::uint64_t sequence) {
+    if (retired_) return;
+    auto it = controls_.find(state.name);
+    if (it == controls_.end() || sequence <= it->second.shownSequence) return;
+    it->second.shownSequence = sequence;
+    showState(it->second, state, false);
+}
+
+void WindowView::resync(const std::string& ctl) {
+    auto it = controls_.find(ctl);
+    if (it == controls_.end() || retired_) return;
+    std::optional<gui::ControlState> state = ui_.model().control(name_, ctl);
+    if (!state) return;
+    // Whatever the widget holds now (the member's refused input) is shown over.
+    Control& control = it->second;
+    if (control.widget) {
+        applying_ = true;
+        ShowControlState(control.widget, *state, nullptr);
+        applying_ = false;
+    }
+    control.shown = *state;
+}
+
+void WindowView::retire() {
+    retired_ = true;
+    for (auto& [name, control] : controls_) {
+        if (control.timer) control.timer->stop();
+    }
+    hide();
+}
+
+QWidget* WindowView::controlWidget(const std::string& ctl) const {
+    auto it = controls_.find(ctl);
+    return it == controls_.end() ? nullptr : it->second.widget;
+}
+
+void WindowView::input(const std::string& ctl, const std::function<gui::InputResult()>& give) {
+    if (applying_ || retired_) return;
+    gui::InputResult result = give();
+    if (!result.accepted) resync(ctl);
+}
+
+void WindowView::closeEvent(QCloseEvent* event) {
+    // The close box asks the model (may-close query, then destroy); the view goes away when the
+    // model destroys the window, never by Qt's own closing.
+    event->ignore();
+    if (retired_) return;
+    std::string win = name_;
+    gui::Ui* ui = &ui_;
+    QTimer::singleShot(0, this, [ui, win] { ui->close(win, nullptr); });
+}
+
+}  // namespace corvale::qt

@@ -1,0 +1,74 @@
+#pragma once
+// One window of the model on screen: a top-level widget with the window's design size as its
+// client area and every control at its design position. Controls placed outside the window (or
+// outside their tab control) lie beyond its edges and are not seen; controls marked invisible
+// are hidden. The view shows the model and hands what the member does to the Ui's input
+// members, which write it into the model before the event is dispatched. Window thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <QWidget>
+
+#include "platform/gui/ui.h"
+#include "platform/gui/window_model.h"
+
+class QTimer;
+
+namespace corvale::qt {
+
+class BrowserHost;
+
+class WindowView : public QWidget {
+public:
+    // state: the window as the model holds it; builtAt: the change-queue sequence of that
+    // snapshot (changes read before it are already in it).
+    WindowView(gui::Ui& ui, BrowserHost& browsers, const gui::WindowState& state,
+               std::uint64_t builtAt);
+    ~WindowView() override;
+
+    const std::string& name() const { return name_; }
+    std::uint64_t serial() const { return serial_; }
+    // A change read at `sequence`: shown unless the view was built from a later snapshot.
+    void apply(const gui::ControlState& state, std::uint64_t sequence);
+    // Shows the control as the model holds it now (after the Ui refused the member's input).
+    void resync(const std::string& ctl);
+    // The model destroyed the window: the view is hidden, its timers stop and input is ignored.
+    void retire();
+    bool retired() const { return retired_; }
+
+    // The widget of a control; nullptr for timers and unknown names.
+    QWidget* controlWidget(const std::string& ctl) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Control {
+        gui::ControlState shown;    // what the widget shows
+        QWidget* widget = nullptr;  // nullptr for timers
+        QTimer* timer = nullptr;
+        bool ticking = false;
+        std::uint64_t shownSequence = 0;
+    };
+
+    void build(const gui::WindowState& state);
+    void addControl(const gui::ControlState& state);
+    void connectInput(const std::string& ctl, Control& control);
+    void connectTimer(const std::string& ctl, Control& control);
+    void showState(Control& control, const gui::ControlState& state, bool first);
+    // Runs the member's input unless the view is showing a change or is retired; when the Ui
+    // refuses it, the control shows the model's state again.
+    void input(const std::string& ctl, const std::function<gui::InputResult()>& give);
+
+    gui::Ui& ui_;
+    BrowserHost& browsers_;
+    const std::string name_;
+    const std::uint64_t serial_;
+    std::map<std::string, Control> controls_;
+    bool applying_ = false;
+    bool retired_ = false;
+};
+
+}  // namespace corvale::qt
