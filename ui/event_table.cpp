@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "account/forms.h"
+#include "account/switches.h"
+#include "account/tab_pages.h"
 #include "files/file_list.h"
 #include "files/folder_list.h"
 #include "files/operations.h"
@@ -49,7 +52,7 @@ const EventRow kEvents[] = {
         files::StartFileManagement(app);
     }},
     {"main",        "",              EventKind::Destroyed,        W,    shell::SendVisitNotice},
-    {"main",        "选择夹1",        EventKind::PageChanged,      T,    nullptr},
+    {"main",        "选择夹1",        EventKind::PageChanged,      T,    account::LoadTabPage},
     {"main",        "时钟3",          EventKind::Tick,             T,    shell::SessionWatchdog},
     {"main",        "按钮16",         EventKind::Click,            W,    nullptr},
     {"main",        "上传速度时钟",    EventKind::Tick,             W,    nullptr},
@@ -64,18 +67,18 @@ const EventRow kEvents[] = {
     {"main",        "按钮6",          EventKind::Click,            W,    files::ShowTypedPage},
     {"main",        "组合框1",        EventKind::SelectionChanged, W,    files::ShowChosenPage},
     {"main",        "按钮17",         EventKind::Click,            W,    files::CopyInviteText},
-    {"main",        "按钮8",          EventKind::Click,            W,    nullptr},
-    {"main",        "按钮18",         EventKind::Click,            W,    nullptr},
-    {"main",        "按钮9",          EventKind::Click,            W,    nullptr},
-    {"main",        "按钮10",         EventKind::Click,            W,    nullptr},
-    {"main",        "按钮22",         EventKind::Click,            W,    nullptr},
-    {"main",        "按钮13",         EventKind::Click,            W,    nullptr},
-    {"main",        "按钮14",         EventKind::Click,            W,    nullptr},
-    {"main",        "按钮15",         EventKind::Click,            W,    nullptr},
-    {"main",        "按钮11",         EventKind::Click,            W,    nullptr},
-    {"main",        "按钮12",         EventKind::Click,            W,    nullptr},
-    {"main",        "按钮19",         EventKind::Click,            W,    nullptr},
-    {"main",        "按钮20",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮8",          EventKind::Click,            W,    account::SetSecurityQuestion},
+    {"main",        "按钮18",         EventKind::Click,            W,    account::ChangePassword},
+    {"main",        "按钮9",          EventKind::Click,            W,    account::SetPayoutAccount},
+    {"main",        "按钮10",         EventKind::Click,            W,    account::OpenWithdrawalRecords},
+    {"main",        "按钮22",         EventKind::Click,            W,    account::ApplyDownloadMode},
+    {"main",        "按钮13",         EventKind::Click,            W,    account::SwitchNameVisibility},
+    {"main",        "按钮14",         EventKind::Click,            W,    account::SwitchCountVisibility},
+    {"main",        "按钮15",         EventKind::Click,            W,    account::SetAccessPasswordAndNotice},
+    {"main",        "按钮11",         EventKind::Click,            W,    account::SwitchEarningMode},
+    {"main",        "按钮12",         EventKind::Click,            W,    account::SwitchAdvertising},
+    {"main",        "按钮19",         EventKind::Click,            W,    account::SwitchForcedCharge},
+    {"main",        "按钮20",         EventKind::Click,            W,    account::AnnouncementsToPlainText},
     {"main",        "按钮21",         EventKind::Click,            T,    files::SearchFiles},
     {"login",       "",              EventKind::Created,          W,    shell::RestoreSavedLogin},
     {"login",       "",              EventKind::Destroyed,        W,    shell::EndUnlessSignedIn},
@@ -91,7 +94,7 @@ const EventRow kEvents[] = {
     {"folder",      "按钮3",          EventKind::Click,            W,    files::DeleteFolderFromWindow},
     {"folder",      "按钮5",          EventKind::Click,            W,    files::ModifyFolder},
     {"qq",          "时钟1",          EventKind::Tick,             W,    shell::PollQqSignIn},
-    {"records",     "",              EventKind::Created,          W,    nullptr},
+    {"records",     "",              EventKind::Created,          W,    account::ShowWithdrawalRecords},
     {"download",    "按钮1",          EventKind::Click,            W,    nullptr},
     {"download",    "时钟",           EventKind::Tick,             W,    nullptr},
 };
