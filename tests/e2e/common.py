@@ -16,6 +16,7 @@ test is shut down (and killed if it does not end).
 import os
 import shutil
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -96,10 +97,18 @@ def wait_idle(client, timeout_ms=IDLE_TIMEOUT_MS):
     return reply
 
 
-def wait_login_window(client):
+def window_names(client) -> list:
+    return [window["win"] for window in client.windows()]
+
+
+def wait_login_window(client, timeout=20.0):
     """Waits until the login window is up and its start-up work (saved login, update check) has
     run."""
-    client.wait_window("login", "shown")
+    deadline = time.monotonic() + timeout
+    while not any(w["win"] == "login" and w["visible"] for w in client.windows()):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"no login window; windows: {client.windows()}")
+        time.sleep(0.05)
     wait_idle(client)
 
 
@@ -133,6 +142,18 @@ def answer_msgbox(client, expected_text=None, button="ok", caption="信息：") 
         raise AssertionError(f"message box caption {box['caption']!r}, expected {caption!r}")
     client.answer(box["box"], button=button)
     return box
+
+
+def click_nowait(client, win, ctl) -> int:
+    """Clicks without waiting for the reply, for a click whose handler opens a modal window or
+    a message box on the window thread: its reply comes only when that has gone. Returns the
+    command id for client.reply()."""
+    return client.send("click", win=win, ctl=ctl)
+
+
+def close_ending(client, win):
+    """Closes a window whose closing ends the program: no reply comes, the exit event does."""
+    client.send("close", win=win)
 
 
 def exit_code(client, timeout=None) -> int:
