@@ -17,6 +17,7 @@
 #include "shell/startup.h"
 #include "shell/update_check.h"
 #include "shell/watchdog.h"
+#include "transfer/upload_flow.h"
 
 namespace corvale::ui {
 namespace {
@@ -55,9 +56,9 @@ const EventRow kEvents[] = {
     {"main",        "选择夹1",        EventKind::PageChanged,      T,    account::LoadTabPage},
     {"main",        "时钟3",          EventKind::Tick,             T,    shell::SessionWatchdog},
     {"main",        "按钮16",         EventKind::Click,            W,    nullptr},
-    {"main",        "上传速度时钟",    EventKind::Tick,             W,    nullptr},
-    {"main",        "选择文件",        EventKind::Click,            W,    nullptr},
-    {"main",        "上传按钮",        EventKind::Click,            W,    nullptr},
+    {"main",        "上传速度时钟",    EventKind::Tick,             W,    transfer::RefreshUploadProgress},
+    {"main",        "选择文件",        EventKind::Click,            W,    transfer::ChooseUploadFiles},
+    {"main",        "上传按钮",        EventKind::Click,            W,    transfer::StartNextUpload},
     {"main",        "按钮1",          EventKind::Click,            W,    files::ShowFolderWindow},
     {"main",        "按钮2",          EventKind::Click,            W,    files::OpenUploadFolderPage},
     {"main",        "列表框2",        EventKind::SelectionChanged, T,    files::ShowSelectedFolderFiles},

@@ -1,0 +1,171 @@
+#include "transfer/upload_flow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "files/file_list.h"
+#include "shell/app.h"
+#include "text/charset.h"
+#include "text/text.h"
+
+namespace corvale::transfer {
+namespace {
+
+constexpr char kMain[] = "main";
+constexpr char kQueue[] = "列表框1";
+constexpr char kPathField[] = "文件路径编辑框";
+constexpr char kServerField[] = "服务器ip编辑框";
+constexpr char kUserField[] = "用户名编辑框";
+constexpr char kPasswordField[] = "密码编辑框";
+constexpr char kUploadButton[] = "上传按钮";
+constexpr char kProgressBar[] = "进度条";
+constexpr char kProgressTimer[] = "上传速度时钟";
+
+constexpr int kProgressIntervalMs = 1000;
+constexpr int kUploadTimeoutMs = 5000;
+constexpr int kUploadBlockSize = 20480;
+constexpr char kRegisteredMarker[] = "INSERT INTO `wenjian`";
+
+// Size in bytes of the local file (GBK path), -1 when there is no such file.
+double LocalFileSize(const std::string& gbkPath) {
+    bool clean = false;
+    const std::string utf8Path = text::ToUtf8(gbkPath, &clean);
+    if (!clean || utf8Path.empty()) return -1;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(utf8Path, error);
+    return error ? -1 : static_cast<double>(size);
+}
+
+TaskParam UploadTask(shell::App& app, const std::string& path) {
+    TaskParam task;
+    task.kind = KindUpload;
+    task.remoteUrl =
+        "ftp://" + app.ui.text(kMain, kServerField) + "/web/" + FileNameOfPath(path);
+    task.localPath = path;
+    task.userName = app.ui.text(kMain, kUserField);
+    task.password = app.ui.text(kMain, kPasswordField);
+    task.speedLimit = 0;
+    task.connectTimeoutMs = kUploadTimeoutMs;
+    task.sendTimeoutMs = kUploadTimeoutMs;
+    task.receiveTimeoutMs = kUploadTimeoutMs;
+    task.stopWaitMs = 1000;
+    task.sendBlockSize = kUploadBlockSize;
+    task.onMessage = [](const std::string&) {};  // status texts are not shown
+    task.onNotice = [&app](int code, const TaskParam& ended, double value) {
+        return OnUploadFinished(app, code, ended, value);
+    };
+    task.transferType = TypeByExtension;
+    return task;
+}
+
+// Sends the registration of an uploaded file; true when the service filed it.
+bool RegisterUpload(shell::App& app, const std::string& path) {
+    std::string name = FileNameOfPath(path);
+    // After a QQ sign-in the service reads the name as UTF-8, otherwise as GBK.
+    if (app.session.viaQq()) name = text::ConvertCharset(name, "GBK", "UTF-8");
+    const std::string url = app.config.serviceBaseUrl + "tjwj.php?wjdl=" + name +
+                            "&bsm=" + app.session.accountKey() +
+                            "&mlid=" + std::to_string(app.currentFolderId.load());
+    // Off the window thread, so the request blocks without pumping window events.
+    return RegistrationConfirmed(app.sendHttpRequestText(url, "GET"));
+}
+
+// Removes the ended file from the queue: normally entry 0. The entry is found by its text, so
+// that a queue changed by hand meanwhile never loses another file in its place.
+void RemoveFromQueue(shell::App& app, const std::string& path) {
+    const std::vector<gui::Item> queue = app.ui.items(kMain, kQueue);
+    const auto entry = std::find_if(queue.begin(), queue.end(),
+                                    [&](const gui::Item& item) { return item.text == path; });
+    if (entry != queue.end())
+        app.ui.removeItem(kMain, kQueue, static_cast<int>(entry - queue.begin()));
+}
+
+}  // namespace
+
+std::string FileNameOfPath(std::string_view path) {
+    const int separator = text::FindLastText(path, "/");
+    return std::string(separator == -1 ? path : path.substr(separator));
+}
+
+std::string FolderOfPath(std::string_view path) {
+    const int separator = text::FindLastText(path, "/");
+    return separator == -1 ? std::string() : std::string(path.substr(0, separator));
+}
+
+int UploadPercent(double bytesSent, double fileSize) {
+    if (fileSize < 0) return 0;
+    if (fileSize == 0) return 100;
+    const double percent = std::floor(bytesSent / fileSize * 100 + 0.5);
+    return static_cast<int>(std::clamp(percent, 0.0, 100.0));
+}
+
+bool RegistrationConfirmed(std::string_view answer) {
+    return text::Contains(answer, kRegisteredMarker);
+}
+
+void ChooseUploadFiles(shell::App& app) {
+    gui::FileDialogOptions options;
+    options.title = text::Gbk("请选择文件");
+    options.filter = text::Gbk("所有文件（*.*）");
+    options.initialDir = app.lastUploadDirectory.get();
+    options.multiSelect = true;
+    for (std::string& path : app.ui.openFiles(options))
+        app.ui.addItem(kMain, kQueue, std::move(path));
+}
+
+void StartNextUpload(shell::App& app) {
+    app.ui.setProgress(kMain, kProgressBar, 0);
+    app.ui.setInterval(kMain, kProgressTimer, 0);
+    const std::vector<gui::Item> queue = app.ui.items(kMain, kQueue);
+    if (queue.empty()) {
+        app.ui.setEnabled(kMain, kUploadButton, true);
+        return;
+    }
+    const std::string path = queue.front().text;
+    app.ui.setText(kMain, kPathField, path);
+    app.log(text::Gbk("开始上传文件") + path + "\r\n");
+    // Disabled before the start: a task that ends at once runs the queue on from the facility's
+    // thread and may enable the button again before this thread would get to it.
+    app.ui.setEnabled(kMain, kUploadButton, false);
+    app.ui.setInterval(kMain, kProgressTimer, kProgressIntervalMs);
+
+    const TaskParam task = UploadTask(app, path);
+    app.uploadFileSize = LocalFileSize(path);
+    app.ui.beginActivity();
+    if (!app.ftpUpload.Start(task)) app.ui.endActivity();  // only while the program ends
+}
+
+void RefreshUploadProgress(shell::App& app) {
+    const double sent = static_cast<double>(app.ftpUpload.BytesTransferred());
+    app.ui.setProgress(kMain, kProgressBar, UploadPercent(sent, app.uploadFileSize.load()));
+}
+
+int OnUploadFinished(shell::App& app, int code, const TaskParam& task, double value) {
+    if (code != NoticeEnded) return code == NoticeAsk ? 1 : 0;
+
+    // Read first: the next task's end would overwrite it.
+    const bool stored = app.ftpUpload.LastTaskOk();
+    const std::string& path = task.localPath;
+    app.lastUploadDirectory.set(FolderOfPath(path));
+
+    if (stored && RegisterUpload(app, path)) {
+        app.log(text::Gbk("上传完成！"));
+        app.ui.setText(kMain, "编辑框3", files::FolderFilesAddress(app, app.currentFolderId));
+        files::LoadFileList(app);
+    } else {
+        // A file the server did not confirm is never registered: the service would list a file
+        // that is not there.
+        app.log(text::Gbk("上传失败，请重新上传！"));
+    }
+
+    RemoveFromQueue(app, path);
+    StartNextUpload(app);
+    app.ui.endActivity();  // after the next file has begun its own, so `wait` sees no gap
+    return 0;
+}
+
+}  // namespace corvale::transfer
