@@ -187,7 +187,8 @@ class ClientTestCase(unittest.TestCase):
         super().setUp()
         # Each test starts from the service's normal state.
         self.service.clear_faults()
-        self.service.set_version(state="normal", version="55")
+        self.service.set_version(state="normal", version="55",
+                                 address=self.service.service_url + "rj/index.php")
 
     def new_home(self) -> ScratchHome:
         home = ScratchHome()
