@@ -61,7 +61,8 @@ class VisitNoticeTest(common.ClientTestCase):
 
         common.sign_in(client)
         self.assertEqual(len(visit_notices(self.service)), 1)
-        client.send("quit")
+        # The member closes the main window: it closes at once, and the program ends.
+        common.close_ending(client, "main")
         self.assertEqual(common.exit_code(client), 0)
         self.assertEqual(len(visit_notices(self.service)), 2)
 

@@ -22,9 +22,9 @@ TEST(ReadLoginAnswer, SignsInOnlyWithAMemberIdAndAKey) {
     const LoginCase cases[] = {
         {"10001x4d25c594", LoginAnswer{"10001", "4d25c594"}},
         {"10001x4d25\r\nc594\r\n", LoginAnswer{"10001", "4d25c594"}},  // line breaks removed
-        {"1x2", std::nullopt},                                        // three bytes
-        {"1x23", LoginAnswer{"1", "23"}},                             // four bytes
-        {"12x34x56xmore", LoginAnswer{"12", "34"}},                   // further fields ignored
+        {"1x2", std::nullopt},                                         // three bytes
+        {"1x23", LoginAnswer{"1", "23"}},                              // four bytes
+        {"12x34x56xmore", LoginAnswer{"12", "34"}},                    // further fields ignored
         {"\r\n\r\n", std::nullopt},
         {"\r\n1\r\n\r\n", std::nullopt},
         {"0", std::nullopt},
