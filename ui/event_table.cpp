@@ -17,6 +17,8 @@
 #include "shell/startup.h"
 #include "shell/update_check.h"
 #include "shell/watchdog.h"
+#include "transfer/companion_launch.h"
+#include "transfer/download_window.h"
 #include "transfer/upload_flow.h"
 
 namespace corvale::ui {
@@ -55,7 +57,7 @@ const EventRow kEvents[] = {
     {"main",        "",              EventKind::Destroyed,        W,    shell::SendVisitNotice},
     {"main",        "选择夹1",        EventKind::PageChanged,      T,    account::LoadTabPage},
     {"main",        "时钟3",          EventKind::Tick,             T,    shell::SessionWatchdog},
-    {"main",        "按钮16",         EventKind::Click,            W,    nullptr},
+    {"main",        "按钮16",         EventKind::Click,            W,    transfer::OpenDownloadWindow},
     {"main",        "上传速度时钟",    EventKind::Tick,             W,    transfer::RefreshUploadProgress},
     {"main",        "选择文件",        EventKind::Click,            W,    transfer::ChooseUploadFiles},
     {"main",        "上传按钮",        EventKind::Click,            W,    transfer::StartNextUpload},
@@ -96,15 +98,15 @@ const EventRow kEvents[] = {
     {"folder",      "按钮5",          EventKind::Click,            W,    files::ModifyFolder},
     {"qq",          "时钟1",          EventKind::Tick,             W,    shell::PollQqSignIn},
     {"records",     "",              EventKind::Created,          W,    account::ShowWithdrawalRecords},
-    {"download",    "按钮1",          EventKind::Click,            W,    nullptr},
-    {"download",    "时钟",           EventKind::Tick,             W,    nullptr},
+    {"download",    "按钮1",          EventKind::Click,            W,    transfer::StartDownload},
+    {"download",    "时钟",           EventKind::Tick,             W,    transfer::RefreshDownloadProgress},
 };
 
 const MenuRow kMenus[] = {
     // heading  item                  operation
     {"菜单",     "删除选中文件",         files::DeleteSelectedFile},
     {"菜单",     "打开选中文件",         files::OpenFilePage},
-    {"菜单",     "下载选中文件",         nullptr},
+    {"菜单",     "下载选中文件",         transfer::LaunchCompanionDownloader},
     {"菜单",     "获取文件分享链接",      files::CopyFileLink},
     {"文件",     "删除",                files::RemoveFromUploadQueue},
     {"目录",     "刷新文件夹",           files::LoadFolderList},
@@ -136,6 +138,8 @@ void BindClientEvents(App& app) {
         if (row.operation == nullptr) continue;
         app.ui.onMenu(row.heading, row.item, MakeHandler(app, Runs::WindowThread, row.operation));
     }
+    // The download window only hides when closed, so its timer and download live on.
+    app.ui.onMayClose("download", [&app] { return transfer::DownloadWindowMayClose(app); });
     // The pop-up menus open by themselves on the right button of the list their definition
     // names; the login window always allows closing (no query bound).
 }

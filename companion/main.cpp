@@ -1,0 +1,80 @@
+// The companion downloader's entry: reads its own file name (or --self-name=NAME), builds its
+// state, binds its window's events and runs the window "companion" on the front end chosen on
+// the command line (--frontend=headless|qt) or by CORVALE_FRONTEND.
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "companion/companion_app.h"
+#include "companion/operations.h"
+#include "net/request_engine.h"
+#include "platform/desktop/folders.h"
+#include "platform/gui/frontend_options.h"
+#include "platform/gui/ui.h"
+#include "platform/headless/headless.h"
+#include "shell/config.h"
+#include "ui/companion_windows.h"
+
+#ifdef CORVALE_HAVE_QT
+#include "platform/qt/qt_frontend.h"
+#endif
+
+namespace {
+
+constexpr std::string_view kSelfNameOption = "--self-name=";
+
+// The file name the program takes as its own, without its folder: --self-name=NAME, else the
+// name of the executable file it runs from, else the name it was started under.
+std::string SelfName(const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        if (arg.starts_with(kSelfNameOption)) return arg.substr(kSelfNameOption.size());
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) return executable.filename().string();
+    return args.empty() ? std::string() : std::filesystem::path(args[0]).filename().string();
+}
+
+int RunFrontend(corvale::gui::Ui& ui, const corvale::gui::FrontendOptions& options, int argc,
+                char** argv) {
+    if (options.kind == corvale::gui::FrontendKind::Headless) {
+        corvale::headless::Options headless;
+        headless.manualTimers = options.manualTimers;
+        return corvale::headless::Run(ui, "companion", headless);
+    }
+#ifdef CORVALE_HAVE_QT
+    return corvale::qt::Run(ui, "companion", argc, argv);
+#else
+    std::fprintf(stderr,
+                 "corvale-companion: built without the Qt front end; use --frontend=headless\n");
+    return 2;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const corvale::gui::FrontendOptions options = corvale::gui::ParseFrontendOptions(argc, argv);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "corvale-companion: %s\n", options.error.c_str());
+        return 2;
+    }
+
+    corvale::net::RequestEngine engine;
+    corvale::gui::Ui ui(corvale::ui::CompanionWindows());
+    corvale::companion::CompanionApp app(corvale::shell::Config::fromEnvironment(), ui, engine,
+                                         corvale::desktop::DesktopFolder(),
+                                         SelfName(options.otherArgs));
+    corvale::companion::BindCompanionEvents(app);
+
+    const int code = RunFrontend(ui, options, argc, argv);
+    // Workers may still be in a request or a hash; let them end before the state goes away.
+    app.download.Stop();
+    ui.waitForWorkers(std::chrono::seconds(5));
+    ui.detach();
+    return code;
+}

@@ -1,0 +1,31 @@
+#include "transfer/companion_launch.h"
+
+#include <cstdio>
+#include <string>
+
+#include "companion/companion_image.h"
+#include "platform/desktop/files.h"
+#include "shell/app.h"
+#include "text/charset.h"
+
+namespace corvale::transfer {
+
+void LaunchCompanionDownloader(shell::App& app) {
+    const int fileId = app.ui.selectedData("main", "列表框3");
+    const std::string name = "_" + std::to_string(fileId) + "_.exe";
+    if (!desktop::WriteExecutableNoFollow(app.folders.temp, name, companion::CompanionImage())) {
+        std::fprintf(stderr, "corvale: could not write the companion program %s\n",
+                     (app.folders.temp / name).c_str());
+        return;
+    }
+    bool ok = false;
+    const std::string path = text::FromUtf8((app.folders.temp / name).string(), &ok);
+    if (!ok) {
+        std::fprintf(stderr,
+                     "corvale: the temporary folder has no GBK name; companion not started\n");
+        return;
+    }
+    app.ui.spawn(path, path);
+}
+
+}  // namespace corvale::transfer
