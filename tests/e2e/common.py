@@ -133,14 +133,20 @@ def wait_msgbox(client, timeout=None) -> dict:
     return client.wait_box("msgbox", timeout)
 
 
-def answer_msgbox(client, expected_text=None, button="ok", caption="信息：") -> dict:
-    """Waits for the next message box, checks its text and caption when given, answers it."""
+def answer_msgbox(client, expected_text=None, button="ok", caption="信息：",
+                  ends_program=False) -> dict:
+    """Waits for the next message box, checks its text and caption when given, answers it.
+    ends_program=True: the answer ends the program, so its reply may never come; the answer is
+    sent without waiting (wait for exit_code() next)."""
     box = wait_msgbox(client)
     if expected_text is not None and box["text"] != expected_text:
         raise AssertionError(f"message box says {box['text']!r}, expected {expected_text!r}")
     if caption is not None and box["caption"] != caption:
         raise AssertionError(f"message box caption {box['caption']!r}, expected {caption!r}")
-    client.answer(box["box"], button=button)
+    if ends_program:
+        client.send("answer", box=box["box"], button=button)
+    else:
+        client.answer(box["box"], button=button)
     return box
 
 

@@ -29,7 +29,8 @@ class UpdateCheckTest(common.ClientTestCase):
             with self.subTest(version=version, answer=button):
                 self.service.set_version(version=version, address=address)
                 client = self.start_client()
-                box = common.answer_msgbox(client, NEW_VERSION, button=button)
+                box = common.answer_msgbox(client, NEW_VERSION, button=button,
+                                           ends_program=True)
                 self.assertEqual(box["buttons"], "yesno")
                 self.assertEqual(common.exit_code(client), 0)
                 opened = [e for e in client.events() if e["event"] == "open"]
@@ -105,7 +106,7 @@ class WatchdogTest(common.ClientTestCase):
         # The timer is stopped before the member is told, so no further check starts.
         self.assertEqual(client.get("main", "时钟3")["interval"], 0)
         self.assertFalse(client.tick("main", "时钟3"))
-        client.answer(box["box"], button="ok")
+        client.send("answer", box=box["box"], button="ok")  # ends the program
         self.assertEqual(common.exit_code(client), 0)
         self.assertEqual(len(self.watchdog_requests()), 2)
         # The main window's end sends the visit notice, as when the member closes it.
