@@ -139,12 +139,7 @@ void OpenFolderPage(App& app) {
 void OpenUploadFolderPage(App& app) { OpenLink(app, FolderPageLink(app, app.currentFolderId)); }
 
 void RemoveFromUploadQueue(App& app) {
-    const int selected = app.ui.selection("main", "列表框1");
-    // The upload flow keeps 上传按钮 disabled from the start of an upload until the queue has run
-    // empty; meanwhile the first entry is the file in flight.
-    const bool uploading = !app.ui.enabled("main", "上传按钮");
-    if (selected == 0 && uploading) return;
-    app.ui.removeItem("main", "列表框1", selected);
+    app.ui.removeItem("main", "列表框1", app.ui.selection("main", "列表框1"));
 }
 
 void CopyInviteText(App& app) { app.ui.setClipboard(app.ui.text("main", "编辑框4")); }

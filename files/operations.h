@@ -33,9 +33,8 @@ void OpenFilePage(shell::App& app);          // file menu "打开选中文件"; 
 void OpenFolderPage(shell::App& app);        // folder menu "打开文件夹"; not without a selection
 void OpenUploadFolderPage(shell::App& app);  // 按钮2 "打开": the folder CurrentFolderId
 
-// Upload queue menu "删除": removes the selected entry of 列表框1. The entry being uploaded (the
-// first, while an upload runs) stays: the end of its upload registers and removes the first
-// entry, so removing it early would drop the next file unsent.
+// Upload queue menu "删除": removes the selected entry of 列表框1; nothing without a selection.
+// The file being uploaded may go too: its upload ends and is registered all the same.
 void RemoveFromUploadQueue(shell::App& app);
 // 按钮17 "复制": the invite text of 编辑框4 on the clipboard, no message.
 void CopyInviteText(shell::App& app);

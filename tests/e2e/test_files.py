@@ -324,6 +324,30 @@ class ListsAndPagingTest(FilesTestCase):
                          text(client, "main", "编辑框4"))
         self.assertEqual(len(events_of(client, "msgbox")), 2)
 
+    def test_remove_from_upload_queue(self):
+        home = self.new_home()
+        client = self.signed_in_client(home=home)
+        paths = []
+        for name in ("一.txt", "二.txt", "三.txt"):
+            path = home.root / name
+            path.write_bytes(b"queued")
+            paths.append(str(path))
+        click = client.send("click", win="main", ctl="选择文件")
+        client.answer(client.wait_box("filedialog")["box"], files=paths)
+        self.assertTrue(client.reply(click)["ok"])
+
+        def queue():
+            return [name for name, _ in entries(client, "main", "列表框1")]
+
+        # Nothing selected: nothing removed.
+        client.menu("main", "文件", "删除")
+        self.assertEqual(queue(), paths)
+        client.select("main", "列表框1", 1)
+        client.menu("main", "文件", "删除")
+        self.assertEqual(queue(), [paths[0], paths[2]])
+        wait_idle(client)
+        self.assertEqual(self.sent("/tjwj.php", 0), [])
+
 
 class SearchTest(FilesTestCase):
     def test_keyword_goes_out_as_utf8_and_comes_back(self):
