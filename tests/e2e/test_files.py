@@ -194,6 +194,18 @@ class ListsAndPagingTest(FilesTestCase):
         self.pick(client, "main", "组合框1", 1)
         self.assertEqual(entries(client, "main", "列表框3"), DEMO_SECOND_PAGE)
 
+    def test_page_selector_has_a_bound(self):
+        client = self.signed_in_client()
+        # A page that claims more pages than any folder has must not make the selector grow
+        # without end: it lists the first ten thousand.
+        self.service.add_fault("/wdwj.php", times=1, body=(
+            '</script><div style="margin-bottom:3px;  height:30px;" id="cdh">'
+            "总共有999999999页</div></body>").encode("gbk"))
+        self.pick(client, "main", "列表框2", 4)
+        pages = entries(client, "main", "组合框1")
+        self.assertEqual(len(pages), 10000)
+        self.assertEqual((pages[0], pages[-1]), (("0", 0), ("9999", 0)))
+
     def test_overlapping_file_list_loads_leave_the_newest_page(self):
         client = self.signed_in_client()
         # The folder's load (a worker) is held back; "下一页" begins a load after it and ends
