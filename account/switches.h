@@ -13,11 +13,11 @@ class App;
 
 namespace corvale::account {
 
-void SwitchForcedCharge(shell::App& app);    // 按钮19, post/sz8.php, btnxa2
-void SwitchEarningMode(shell::App& app);     // 按钮11, post/sz1.php, btn3
-void SwitchAdvertising(shell::App& app);     // 按钮12, post/sz3.php, btn2 (enhanced / normal)
-void SwitchNameVisibility(shell::App& app);  // 按钮13 and 标签30, post/sz2.php, btn2
-void SwitchCountVisibility(shell::App& app); // 按钮14 and 标签31, post/sz.php, btn2
+void SwitchForcedCharge(shell::App& app);     // 按钮19, post/sz8.php, btnxa2
+void SwitchEarningMode(shell::App& app);      // 按钮11, post/sz1.php, btn3
+void SwitchAdvertising(shell::App& app);      // 按钮12, post/sz3.php, btn2 (enhanced / normal)
+void SwitchNameVisibility(shell::App& app);   // 按钮13 and 标签30, post/sz2.php, btn2
+void SwitchCountVisibility(shell::App& app);  // 按钮14 and 标签31, post/sz.php, btn2
 
 // 按钮22 "重置": GET post/szx.php?zh=KEY&lx=N with N = 组合框2's item + 1 (0 when none is
 // selected), then "设置成功！".

@@ -66,7 +66,8 @@ std::optional<SecurityState> ReadSecurityPage(std::string_view page,
 
 WithdrawalPage ReadWithdrawalPage(std::string_view page, const WithdrawalMarkers& markers) {
     WithdrawalPage read;
-    read.paidLine = Gbk("已提现佣金：") + TextBetween(page, Gbk("已提现佣金："), "<br />") + Gbk("。");
+    read.paidLine =
+        Gbk("已提现佣金：") + TextBetween(page, Gbk("已提现佣金："), "<br />") + Gbk("。");
     read.locked = text::Contains(page, Gbk("已锁定"));
     if (!read.locked) return read;
     read.account = TextBetween(page, markers.account, "\"");

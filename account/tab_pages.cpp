@@ -126,11 +126,10 @@ void ShowWithdrawal(App& app) {
 
 void ShowSettings(App& app) {
     const std::string page = FetchUtf8Page(app, "get/sz.php?pid=");
-    const SettingsMarkers markers{Field(app, "编辑框30"), Field(app, "编辑框18"),
-                                  Field(app, "编辑框19"), Field(app, "编辑框20"),
-                                  Field(app, "编辑框21"), Field(app, "编辑框22"),
-                                  Field(app, "编辑框23"), Field(app, "编辑框26"),
-                                  Field(app, "编辑框27")};
+    const SettingsMarkers markers{
+        Field(app, "编辑框30"), Field(app, "编辑框18"), Field(app, "编辑框19"),
+        Field(app, "编辑框20"), Field(app, "编辑框21"), Field(app, "编辑框22"),
+        Field(app, "编辑框23"), Field(app, "编辑框26"), Field(app, "编辑框27")};
     const SettingsPage read = ReadSettingsPage(page, markers);
     app.ui.setSelection("main", "组合框2", read.modeSelection);
     app.ui.setText("main", "按钮19", read.forcedChargeCaption);

@@ -124,8 +124,9 @@ TEST(WithdrawalPage, PatternThatDoesNotCompileYieldsNoRecords) {
 }
 
 SettingsMarkers SettingsFields() {
-    return {Field("编辑框30"), Field("编辑框18"), Field("编辑框19"), Field("编辑框20"), Field("编辑框21"),
-            Field("编辑框22"), Field("编辑框23"), Field("编辑框26"), Field("编辑框27")};
+    return {Field("编辑框30"), Field("编辑框18"), Field("编辑框19"),
+            Field("编辑框20"), Field("编辑框21"), Field("编辑框22"),
+            Field("编辑框23"), Field("编辑框26"), Field("编辑框27")};
 }
 
 TEST(SettingsPage, CaptionsLinesAndBoxes) {
@@ -147,13 +148,10 @@ TEST(SettingsPage, DownloadModeSelection) {
         const char* page;
         int selection;
     } cases[] = {
-        {"title=\"selected [1]\"", 0},
-        {"title=\"selected [4]\"", 3},
+        {"title=\"selected [1]\"", 0},   {"title=\"selected [4]\"", 3},
         {"title=\"selected [3x]\"", 2},  // leading digits
-        {"title=\"selected []\"", -1},
-        {"title=\"selected [0]\"", -1},
-        {"title=\"selected [-7]\"", -1},
-        {"<p>no mode here</p>", -1},
+        {"title=\"selected []\"", -1},   {"title=\"selected [0]\"", -1},
+        {"title=\"selected [-7]\"", -1}, {"<p>no mode here</p>", -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadSettingsPage(c.page, SettingsFields()).modeSelection, c.selection) << c.page;
