@@ -91,15 +91,17 @@ void PollQqSignIn(App& app) {
     // The read pumps window events, so another tick may have finished the QQ login meanwhile.
     if (app.ui.interval("qq", "时钟1") == 0) return;
 
+    // The member counts as signed in from here on, even if the sign-in request below is then
+    // refused: closing the login window goes on with these fields.
     app.session.update([&](SessionFields& session) {
         session.accountName = qq->accountName;
         session.accountKey = qq->accountKey;
         session.memberId = qq->memberId;
+        session.loggedInViaQq = 12;
     });
     app.ui.setInterval("qq", "时钟1", 0);
     app.ui.setText("login", "编辑框1", qq->accountName);
     app.ui.setText("login", "编辑框2", qq->password);
-    app.session.update([](SessionFields& session) { session.loggedInViaQq = 12; });
     app.ui.startWorker([&app] { Login(app); });
     app.ui.destroy("qq");
 }
