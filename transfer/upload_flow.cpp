@@ -43,8 +43,7 @@ double LocalFileSize(const std::string& gbkPath) {
 TaskParam UploadTask(shell::App& app, const std::string& path) {
     TaskParam task;
     task.kind = KindUpload;
-    task.remoteUrl =
-        "ftp://" + app.ui.text(kMain, kServerField) + "/web/" + FileNameOfPath(path);
+    task.remoteUrl = "ftp://" + app.ui.text(kMain, kServerField) + "/web/" + FileNameOfPath(path);
     task.localPath = path;
     task.userName = app.ui.text(kMain, kUserField);
     task.password = app.ui.text(kMain, kPasswordField);

@@ -4,8 +4,8 @@
 // the queue, the FTP facility App::ftpUpload sends one file at a time, and each file whose
 // transfer succeeded is registered with the service ("tjwj.php") and the file list reloaded.
 //
-// Controls: 文件路径编辑框 (the file in flight), 服务器ip编辑框 / 用户名编辑框 / 密码编辑框 (the FTP
-// account, read afresh at every file start), 进度条 and its timer 上传速度时钟 (1000 ms while
+// Controls: 文件路径编辑框 (the file in flight), 服务器ip编辑框 / 用户名编辑框 / 密码编辑框 (the
+// FTP account, read afresh at every file start), 进度条 and its timer 上传速度时钟 (1000 ms while
 // a file is in flight, 0 otherwise), 上传按钮 (disabled from a start until the queue has run
 // empty), 日志编辑框 (the activity log).
 //
@@ -39,12 +39,12 @@ void StartNextUpload(shell::App& app);
 void RefreshUploadProgress(shell::App& app);
 
 // The notice callback of the upload tasks; runs on the facility's thread, never on the window
-// thread. Acts on code 4 (task ended) only: when the facility reports the file stored, sends
+// thread. Acts on code 4 (task ended) only. When the facility reports the file stored, sends
 // the registration (blocking, without pumping) and, when the service confirms it, logs
-// "上传完成！" and reloads the file list of the current folder; a failed transfer is never
-// registered and a failed one of either kind logs "上传失败，请重新上传！". Then the file leaves
-// the queue, LastUploadDirectory becomes its folder, and the next file starts. Answers 1 for
-// code 2, else 0.
+// "上传完成！" and reloads the file list of the current folder. A failed transfer is never
+// registered; it and a registration the service did not confirm log "上传失败，请重新上传！".
+// Either way LastUploadDirectory becomes the file's folder, the file leaves the queue and the
+// next file starts. Answers 1 for code 2, else 0.
 int OnUploadFinished(shell::App& app, int code, const TaskParam& task, double value);
 
 // --- Pieces of the flow, exposed for tests ---

@@ -14,11 +14,15 @@ TEST(UploadPercent, RoundsHalfUpAndStaysWithinTheBar) {
         int percent;
     };
     const Case cases[] = {
-        {0, 300000, 0},     {1, 8, 13},          // 12.5 rounds up
-        {1, 3, 33},         {2, 3, 67},          {299999, 300000, 100},
+        {0, 300000, 0},
+        {1, 8, 13},  // 12.5 rounds up
+        {1, 3, 33},
+        {2, 3, 67},
+        {299999, 300000, 100},
         {300000, 300000, 100},
-        {450000, 300000, 100},                   // the file grew while it was sent
-        {0, 0, 100},        {0, -1, 0},          // empty file; no such file
+        {450000, 300000, 100},  // the file grew while it was sent
+        {0, 0, 100},            // an empty file is wholly sent
+        {0, -1, 0},             // no such file
     };
     for (const Case& c : cases)
         EXPECT_EQ(UploadPercent(c.sent, c.size), c.percent) << c.sent << " of " << c.size;
