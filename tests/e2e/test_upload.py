@@ -251,12 +251,12 @@ class FailedTransferTest(UploadCase):
 
 class ScriptedFtpServer:
     """A small FTP server on loopback for what the stand-in's server cannot be made to do: it
-    records the commands of each session, can hold its answers until the test releases them,
+    records the commands of each control connection, can hold its answers until the test releases them,
     refuse STOR, or never greet. Every wait is bounded."""
 
     def __init__(self, mode="normal"):
         self.mode = mode  # "normal", "hold", "refuse_stor" or "silent"
-        self.sessions = []  # one list of command lines per control connection
+        self.commands = []  # one list of command lines per control connection
         self.received = []  # the data bytes of each STOR
         self.at_stor = threading.Event()
         self.release_stor = threading.Event()
@@ -286,13 +286,13 @@ class ScriptedFtpServer:
                 connection, _ = self._listener.accept()
             except socket.timeout:
                 continue
-            thread = threading.Thread(target=self._session, args=(connection,), daemon=True)
+            thread = threading.Thread(target=self._serve, args=(connection,), daemon=True)
             self._threads.append(thread)
             thread.start()
 
-    def _session(self, connection):
+    def _serve(self, connection):
         commands = []
-        self.sessions.append(commands)
+        self.commands.append(commands)
         with connection:
             connection.settimeout(WAIT_S)
             if self.mode == "silent":
@@ -376,8 +376,8 @@ class ScriptedServerTest(UploadCase):
         paths.insert(1, self.local_file("bad\nname.rar", b"a\nb"))
         self.choose(client, paths)
         self.upload(client)
-        self.assertEqual(len(server.sessions), len(cases))
-        for (name, type_command), commands in zip(cases, server.sessions):
+        self.assertEqual(len(server.commands), len(cases))
+        for (name, type_command), commands in zip(cases, server.commands):
             with self.subTest(name=name):
                 self.assertEqual(commands, ["USER someone", "PASS s3cret", type_command, "PASV",
                                             f"STOR /web/{name}", "QUIT"])
@@ -387,7 +387,7 @@ class ScriptedServerTest(UploadCase):
         client.set("main", "密码编辑框", "changed")
         self.choose(client, [self.local_file("again.zip", b"z")])
         self.upload(client)
-        self.assertEqual(server.sessions[-1][1], "PASS changed")
+        self.assertEqual(server.commands[-1][1], "PASS changed")
 
     def test_refused_store_and_silent_server_are_failures(self):
         for mode in ("refuse_stor", "silent"):
@@ -400,7 +400,7 @@ class ScriptedServerTest(UploadCase):
                 since = self.last_seq()
                 self.assertEqual(self.upload(client), started(path) + FAILED)
                 self.assertEqual(self.registrations(since), [])
-                self.assertEqual(len(server.sessions), 1)
+                self.assertEqual(len(server.commands), 1)
                 self.assert_idle_state(client)
                 client.shutdown()
 
