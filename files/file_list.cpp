@@ -67,7 +67,9 @@ void LoadFileList(App& app) {
         std::lock_guard lock(app.fileListLoad);
         if (ticket == app.fileListLoads) {
             ui.setText("main", "编辑框39", read.section);
-            if (app.rebuildPageSelector) ui.setItems("main", "组合框1", PageChoices(read.pageCount), 0);
+            if (app.rebuildPageSelector) {
+                ui.setItems("main", "组合框1", PageChoices(read.pageCount), 0);
+            }
             ui.setItems("main", "列表框3", ToItems(read.files));
         }
     }

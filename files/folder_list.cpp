@@ -17,14 +17,14 @@ namespace {
 using shell::App;
 
 std::string UploadPageAddress(const App& app, int folderId) {
-    return app.config.folderBaseUrl + "sc/index2.php?zh=" + app.session.accountKey() + "&ml=" +
-           text::NumberText(folderId);
+    return app.config.folderBaseUrl + "sc/index2.php?zh=" + app.session.accountKey() +
+           "&ml=" + text::NumberText(folderId);
 }
 
 // The folders of the folder window's page (service host), read with the window's own pattern.
 std::vector<Entry> ReadFolderWindowPage(App& app) {
-    const std::string page =
-        app.fetchPageText(app.config.serviceBaseUrl + "sc/index.php?zh=" + app.session.accountKey());
+    const std::string page = app.fetchPageText(app.config.serviceBaseUrl +
+                                               "sc/index.php?zh=" + app.session.accountKey());
     return ReadFolderEntries(page, app.ui.text("folder", "编辑框1"));
 }
 
@@ -48,8 +48,8 @@ void LoadFolderList(App& app) {
         ui.clearItems("main", "列表框1");
         ui.clearItems("main", "列表框2");
     }
-    const std::string page = app.fetchPageText(app.config.folderBaseUrl + "sc/index.php?zh=" +
-                                               app.session.accountKey() + "&ml=0");
+    const std::string page = app.fetchPageText(
+        app.config.folderBaseUrl + "sc/index.php?zh=" + app.session.accountKey() + "&ml=0");
     const std::vector<Entry> folders = ReadFolderEntries(page, ui.text("main", "编辑框1"));
     {
         std::lock_guard lock(app.folderListLoad);
@@ -110,8 +110,8 @@ void ShowFolderDetails(App& app) {
     app.currentFolderId = folderId;
 
     const std::string details =
-        app.fetchPageText(app.config.serviceBaseUrl + "mlsx.php?pid=" +
-                          text::NumberText(folderId) + "&zh=" + app.session.accountKey());
+        app.fetchPageText(app.config.serviceBaseUrl + "mlsx.php?pid=" + text::NumberText(folderId) +
+                          "&zh=" + app.session.accountKey());
     const std::string parent = ReadDetailsParent(details);
     ui.setText("main", "标签8", text::Gbk("上传文件夹：") + name);
 

@@ -79,10 +79,9 @@ void ModifyFolder(App& app) {
 
     const std::string body = text::ConvertCharset(
         "btn2=" + newName + "&btn1=" + text::NumberText(parentId), "GBK", "UTF-8");
-    const std::string answer = Post(app,
-                                    "post/sz5.php?pid=" + app.session.accountKey() +
-                                        "&mlid=" + text::NumberText(folderId),
-                                    body);
+    const std::string answer = Post(
+        app, "post/sz5.php?pid=" + app.session.accountKey() + "&mlid=" + text::NumberText(folderId),
+        body);
     Inform(app, text::Contains(answer, "1") ? "修改成功！" : "修改失败！");
 }
 

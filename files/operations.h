@@ -29,8 +29,8 @@ void DeleteSelectedFile(shell::App& app);
 void CopyFileLink(shell::App& app);    // file menu "获取文件分享链接"
 void CopyFolderLink(shell::App& app);  // folder menu "获取文件夹分享链接"
 // Pages in the default browser.
-void OpenFilePage(shell::App& app);          // file menu "打开选中文件"; not without a selection
-void OpenFolderPage(shell::App& app);        // folder menu "打开文件夹"; not without a selection
+void OpenFilePage(shell::App& app);    // file menu "打开选中文件"; not without a selection
+void OpenFolderPage(shell::App& app);  // folder menu "打开文件夹"; not without a selection
 void OpenUploadFolderPage(shell::App& app);  // 按钮2 "打开": the folder CurrentFolderId
 
 // Upload queue menu "删除": removes the selected entry of 列表框1; nothing without a selection.

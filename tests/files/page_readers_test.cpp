@@ -1,6 +1,8 @@
 // The readers of the file list, folder, details and search pages on small fixtures, with the
 // patterns and markers of the client's hidden fields as the program reads them.
 
+#include "files/page_readers.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "files/page_readers.h"
 #include "platform/gui/ui.h"
 #include "shell/config.h"
 #include "text/charset.h"
@@ -101,10 +102,8 @@ TEST(FolderPageTest, ReadsFoldersInPageOrder) {
         ReadFolderEntries(Fixture("folder_list.htm"), Field("main", "编辑框1"));
     // An icon before the name leaves the text after it; entities stay; a link without "&ml="
     // gives id 0; the block with one blank after "div" is not a folder block.
-    const std::vector<Entry> expected = {{Gbk("默认文件夹"), 0},
-                                         {Gbk("文档&amp;资料"), 15},
-                                         {Gbk("照片"), 12},
-                                         {Gbk("无编号"), 0}};
+    const std::vector<Entry> expected = {
+        {Gbk("默认文件夹"), 0}, {Gbk("文档&amp;资料"), 15}, {Gbk("照片"), 12}, {Gbk("无编号"), 0}};
     EXPECT_EQ(folders, expected);
     // The folder window holds the same pattern.
     EXPECT_EQ(ReadFolderEntries(Fixture("folder_list.htm"), Field("folder", "编辑框1")), expected);
@@ -112,7 +111,8 @@ TEST(FolderPageTest, ReadsFoldersInPageOrder) {
 
 TEST(FolderPageTest, PageWithoutFoldersGivesNoneAndTheDefaultFolderStandsIn) {
     EXPECT_TRUE(ReadFolderEntries("", Field("main", "编辑框1")).empty());
-    EXPECT_TRUE(ReadFolderEntries(Gbk("<p>错误：文件夹不存在</p>"), Field("main", "编辑框1")).empty());
+    EXPECT_TRUE(
+        ReadFolderEntries(Gbk("<p>错误：文件夹不存在</p>"), Field("main", "编辑框1")).empty());
     EXPECT_EQ(DefaultFolder(), (Entry{Gbk("默认文件夹"), 0}));
 }
 
