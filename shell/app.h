@@ -66,8 +66,6 @@ public:
     std::atomic<double> downloadFileSize{0};
     Guarded<std::vector<std::string>> withdrawalRecords;
 
-    transfer::FtpUpload ftpUpload;
-    transfer::Download download;
     Guarded<transfer::TaskParam> downloadTask;
 
     // Requests through the engine; on the window thread they pump window events meanwhile.
@@ -84,7 +82,7 @@ public:
     // Appends to the activity log (main window's 日志编辑框), from any thread.
     void log(std::string_view gbkText);
 
-    // Serialises whole list loads so each list ends up holding one page's entries.
+    // Held while one list load writes its list, so each list ends up holding one page's entries.
     std::mutex fileListLoad;
     std::mutex folderListLoad;
 
@@ -95,6 +93,11 @@ public:
     // Number the list loads as they begin, so that the one begun last decides what a list shows.
     std::atomic<unsigned> fileListLoads{0};
     std::atomic<unsigned> folderListLoads{0};
+
+    // The transfer facilities come last: they are destroyed first, so an end notice still being
+    // delivered while the program ends never finds the state above already gone.
+    transfer::FtpUpload ftpUpload;
+    transfer::Download download;
 
 private:
     net::Waiter waiter();
