@@ -49,9 +49,13 @@ class CompanionCase(common.ClientTestCase):
         full_env.update(env or {})
         companion = Driver([COMPANION_BIN, "--frontend=headless", "--manual-timers",
                             f"--self-name=_{file_id}_.exe"], env=full_env)
-        self.addCleanup(self._shutdown, companion)
+        self.addCleanup(self._finish, companion)
         common.wait_idle(companion)  # the page has been read
         return companion
+
+    def _finish(self, companion):
+        self._shutdown(companion)
+        self.assertEqual(companion.sanitizer_reports(), [], companion.stderr(None))
 
     def serve_page(self, page: bytes):
         """The next file page the service sends is this one."""

@@ -38,6 +38,9 @@ class DownloadWindowCase(common.ClientTestCase):
         # Two levels down, so a name climbing out with "../.." would still land in the scratch home.
         self.target = self.home.root / "work" / "下载 目录"
         self.target.mkdir(parents=True)
+        # Runs after the client's shutdown (clean-ups run last first).
+        self.addCleanup(lambda: self.assertEqual(self.client.sanitizer_reports(), [],
+                                                 self.client.stderr(None)))
         with working_directory(self.target):
             self.client = self.start_client(self.home)
         common.sign_in(self.client)
