@@ -208,7 +208,9 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
     if (section.empty() || key.empty() || HoldsLineBreakOrZero(section) ||
         HoldsLineBreakOrZero(key) || HoldsLineBreakOrZero(value) ||
         section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
-        TrimBlanks(key) != key) {
+        TrimBlanks(key) != key || TrimBlanks(section) != section || key.starts_with('[')) {
+        // Reading trims a section name, and takes a line that starts with "[" for a section:
+        // such a name would be written where reading never finds it.
         return false;
     }
     std::string bytes;

@@ -29,7 +29,8 @@ std::string ReadProfileString(const std::filesystem::path& file, std::string_vie
 // quotes) is written inside double quotes, so it reads back as given. The file is replaced
 // atomically (WriteFileAtomically); missing folders are created. Refused (false, file
 // untouched): a value, section or key holding a zero byte, CR or LF, which no line can carry;
-// an empty section or key, a section holding "]", a key holding "=" or with blanks at an end.
+// an empty section or key, a section holding "]", a key holding "=" or starting with "[", a
+// section or key with blanks at an end.
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value);
 

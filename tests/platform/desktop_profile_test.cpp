@@ -171,6 +171,10 @@ TEST(ProfileWrite, RefusesWhatNoLineCanHold) {
         {"S", "", "v"},
         {"S", " k", "v"},
         {"S\n", "k", "v"},
+        // Names reading would never find again.
+        {" S", "k", "v"},
+        {"S\t", "k", "v"},
+        {"S", "[k", "v"},
     };
     TempFolder temp;
     const fs::path file = temp / "refuse.ini";
