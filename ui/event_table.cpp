@@ -1,8 +1,5 @@
 #include "ui/event_table.h"
 
-#include <string>
-#include <vector>
-
 #include "account/forms.h"
 #include "account/switches.h"
 #include "account/tab_pages.h"
@@ -100,6 +97,13 @@ const EventRow kEvents[] = {
     {"records",     "",              EventKind::Created,          W,    account::ShowWithdrawalRecords},
     {"download",    "按钮1",          EventKind::Click,            W,    transfer::StartDownload},
     {"download",    "时钟",           EventKind::Tick,             W,    transfer::RefreshDownloadProgress},
+    // Events whose handlers do nothing. Also doing nothing, with no event of their own in the
+    // window model: the tab control's other event, a double click on 列表框2, a change of the
+    // register window's 编辑框2, and the download window's created event.
+    {"main",        "列表框1",        EventKind::SelectionChanged, W,    nullptr},
+    {"main",        "列表框3",        EventKind::SelectionChanged, W,    nullptr},
+    {"main",        "列表框4",        EventKind::SelectionChanged, W,    nullptr},
+    {"login",       "选择框1",        EventKind::Click,            W,    nullptr},
 };
 
 const MenuRow kMenus[] = {
