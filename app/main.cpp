@@ -26,15 +26,16 @@ corvale::shell::Folders DesktopFolders() {
             corvale::desktop::PrivateTempFolder()};
 }
 
-int RunFrontend(corvale::gui::Ui& ui, const corvale::gui::FrontendOptions& options, int argc,
-                char** argv) {
+int RunFrontend(corvale::gui::Ui& ui, corvale::net::RequestEngine& engine,
+                const corvale::gui::FrontendOptions& options, int argc, char** argv) {
     if (options.kind == corvale::gui::FrontendKind::Headless) {
         corvale::headless::Options headless;
         headless.manualTimers = options.manualTimers;
         return corvale::headless::Run(ui, "main", headless);
     }
 #ifdef CORVALE_HAVE_QT
-    return corvale::qt::Run(ui, "main", argc, argv);
+    // The HTML views share their cookies with the engine (the QQ sign-in page, the upload page).
+    return corvale::qt::Run(ui, "main", argc, argv, {.cookieEngine = &engine});
 #else
     std::fprintf(stderr, "corvale: built without the Qt front end; use --frontend=headless\n");
     return 2;
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     corvale::shell::App app(config, ui, engine, DesktopFolders());
     corvale::ui::BindClientEvents(app);
 
-    const int code = RunFrontend(ui, options, argc, argv);
+    const int code = RunFrontend(ui, engine, options, argc, argv);
     // Workers may still be in a request; let them end before the App goes away.
     ui.waitForWorkers(std::chrono::seconds(5));
     ui.detach();

@@ -70,10 +70,13 @@ void DesktopFrontend::showBox(int box, QWidget* dialog) {
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     if (BlocksWindows(ui_)) {
         dialog->setWindowModality(Qt::ApplicationModal);
-    } else if (QWidget* modal = QApplication::activeModalWidget()) {
+    } else {
+        dialog->setWindowModality(Qt::NonModal);  // a message box is modal unless told otherwise
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && dialog->windowModality() == Qt::NonModal) {
         // Beside a modal window, but not beneath it: a window that belongs to the modal one is not
         // blocked by it, and this box blocks nothing itself.
-        dialog->setWindowModality(Qt::NonModal);
         dialog->winId();
         if (QWindow* handle = dialog->windowHandle()) {
             handle->setTransientParent(modal->windowHandle());

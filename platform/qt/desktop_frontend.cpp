@@ -68,6 +68,11 @@ void DesktopFrontend::runLoop(const std::function<bool()>& done, gui::LoopKind k
     if (kind == gui::LoopKind::Pumping && pumpingLoops_++ == 0) pumpTimer_->start();
     QEventLoop loop;
     while (!done()) {
+        // Qt's GLib dispatcher hands a nested loop only the events posted after the one being
+        // handled: tasks queued before it (a handler's own follow-ups, a worker's changes) would
+        // wait for the next post. Sending them here makes every loop run every queued task.
+        QCoreApplication::sendPostedEvents();
+        if (done()) break;
         loop.processEvents(QEventLoop::WaitForMoreEvents);
         // Back in the outermost loop nothing of a retired widget can be on the stack.
         if (loopDepth_ == 1) buryRetired();

@@ -1,0 +1,220 @@
+// Message boxes, the file and folder dialogs, and the desktop services, as they appear on screen
+// and hand the member's answer back.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <unistd.h>
+
+#include "desktop_session.h"
+#include "sample_windows.h"
+#include "text/charset.h"
+
+namespace corvale::qt::testing {
+namespace {
+
+using text::Gbk;
+namespace fs = std::filesystem;
+
+// A local path as the program holds it.
+std::string GbkPath(const fs::path& path) { return text::FromUtf8(path.string()); }
+
+// A scratch folder for one test, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        path_ = fs::temp_directory_path() / ("corvale-qt-" + std::to_string(::getpid()) + "-" +
+                                             std::to_string(counter_++));
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    fs::path touch(const std::string& utf8Name) const {
+        fs::path file = path_ / fs::u8path(utf8Name);
+        std::ofstream(file) << "x";
+        return file;
+    }
+
+private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+// The one box the front end shows, once it is up.
+template <class Box>
+Box* WaitForBox(DesktopSession& session) {
+    Box* box = nullptr;
+    session.pumpUntil([&] {
+        std::vector<int> open = session.frontend.openBoxes();
+        box = open.size() == 1 ? qobject_cast<Box*>(session.frontend.box(open[0])) : nullptr;
+        return box && box->isVisible();
+    });
+    if (box && !QTest::qWaitForWindowExposed(box)) box = nullptr;
+    return box;
+}
+
+// What a worker shares with a test outlives the session, which waits for its workers.
+
+TEST(QtBoxes, AWorkersMessageBoxShowsItsTextsAndReturnsTheButtonClicked) {
+    std::atomic<bool> answered = false;
+    gui::Answer answer = gui::Answer::Cancel;
+    DesktopSession session(SampleWindows());
+    session.run("main", [&] {
+        session.ui.startWorker([&] {
+            answer = session.ui.messageBox(Gbk("发现新版本，是否马上更新？\r\n第二行"),
+                                           Gbk("信息："), gui::MsgButtons::YesNo,
+                                           gui::MsgIcon::Question);
+            answered = true;
+        });
+        auto* box = WaitForBox<QMessageBox>(session);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), QString("信息："));
+        EXPECT_EQ(box->text(), QString("发现新版本，是否马上更新？\n第二行"));
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        // A worker's box blocks no window.
+        EXPECT_EQ(box->windowModality(), Qt::NonModal);
+        Click(box->button(QMessageBox::No));
+        ASSERT_TRUE(session.pumpUntil([&] { return answered.load(); }));
+        EXPECT_EQ(answer, gui::Answer::No);
+        EXPECT_TRUE(session.frontend.openBoxes().empty());
+    });
+}
+
+// The sign-in worker tells of a failed sign-in while the login window is up, modally: the box
+// must take the member's click, not sit blocked beneath the modal window.
+TEST(QtBoxes, AWorkersBoxCanBeAnsweredWhileAModalWindowIsUp) {
+    std::atomic<bool> answered = false;
+    DesktopSession session(SampleWindows());
+    session.run("main", [&] {
+        session.ui.post([&] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(session.frontend.window("modal")));
+            session.ui.startWorker([&] {
+                session.ui.messageBox(Gbk("登录失败，帐号密码错误！"), Gbk("信息："),
+                                      gui::MsgButtons::Ok);
+                answered = true;
+            });
+            auto* box = WaitForBox<QMessageBox>(session);
+            ASSERT_NE(box, nullptr);
+            Click(box->button(QMessageBox::Ok));
+            EXPECT_TRUE(session.pumpUntil([&] { return answered.load(); }));
+            session.ui.destroy("modal");
+        });
+        session.ui.showModal("modal");
+        EXPECT_TRUE(answered);
+    });
+}
+
+TEST(QtBoxes, ABoxOfTheWindowThreadBlocksTheWindowsBeneath) {
+    DesktopSession session(SampleWindows());
+    int clicks = 0;
+    session.ui.on("main", "按钮1", gui::EventKind::Click, [&] { ++clicks; });
+    session.run("main", [&] {
+        session.ui.post([&] {
+            auto* box = WaitForBox<QMessageBox>(session);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+            Click(session.widget("main", "按钮1"));
+            EXPECT_EQ(clicks, 0);
+            QTest::keyClick(box, Qt::Key_Escape);  // closing an OK box answers OK
+        });
+        EXPECT_EQ(session.ui.messageBox(Gbk("已复制"), Gbk("信息："), gui::MsgButtons::Ok),
+                  gui::Answer::Ok);
+    });
+}
+
+TEST(QtBoxes, TheFileDialogOpensAsAskedAndReturnsGbkPaths) {
+    ScratchFolder folder;
+    folder.touch("甲.txt");
+    folder.touch("乙");
+    folder.touch("\xF0\x9F\x98\x80.txt");  // a name without a GBK form
+    std::atomic<bool> answered = false;
+    std::vector<std::string> files;
+    DesktopSession session(SampleWindows());
+    session.run("main", [&] {
+        gui::FileDialogOptions options;
+        options.title = Gbk("请选择文件");
+        options.filter = Gbk("所有文件（*.*）");
+        options.initialDir = GbkPath(folder.path()) + "/";
+        options.multiSelect = true;
+        session.ui.startWorker([&] {
+            files = session.ui.openFiles(options);
+            answered = true;
+        });
+        auto* dialog = WaitForBox<QFileDialog>(session);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QString("请选择文件"));
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), folder.path());
+        // The filter's text is shown and matches any file, with or without a dot in its name.
+        ASSERT_EQ(dialog->nameFilters().size(), 1);
+        EXPECT_TRUE(dialog->nameFilters()[0].startsWith(QString("所有文件（*.*）")));
+        // The member types the names (as picking several in the list would put them there).
+        auto* names = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(names, nullptr);
+        names->setText("\"甲.txt\" \"乙\" \"\xF0\x9F\x98\x80.txt\"");
+        EXPECT_EQ(dialog->selectedFiles().size(), 3);
+        static_cast<QDialog*>(dialog)->accept();  // the Open button
+        ASSERT_TRUE(session.pumpUntil([&] { return answered.load(); }));
+        // The name without a GBK form is left out (and the member told), never passed on mangled.
+        std::vector<std::string> expected = {GbkPath(folder.path() / fs::u8path("甲.txt")),
+                                             GbkPath(folder.path() / fs::u8path("乙"))};
+        std::sort(files.begin(), files.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected);
+    });
+}
+
+TEST(QtBoxes, TheFolderBrowserReturnsTheChosenFolder) {
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / fs::u8path("下载"));
+    std::optional<std::string> chosen;
+    DesktopSession session(SampleWindows());
+    session.run("main", [&] {
+        session.ui.startWorker([&] { chosen = session.ui.browseFolder(Gbk("请选择一个文件夹")); });
+        auto* dialog = WaitForBox<QFileDialog>(session);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QString("请选择一个文件夹"));
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        dialog->setDirectory(QString::fromStdString(folder.path().string()));
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString("下载"));
+        static_cast<QDialog*>(dialog)->accept();  // the Open button
+        ASSERT_TRUE(session.pumpUntil([&] { return chosen.has_value(); }));
+        EXPECT_EQ(*chosen, GbkPath(folder.path() / fs::u8path("下载")));
+    });
+}
+
+TEST(QtBoxes, ClipboardAndDetachedStartUseTheDesktop) {
+    ScratchFolder folder;
+    DesktopSession session(SampleWindows());
+    // A program under a Chinese name, which the program knows by its GBK bytes.
+    fs::path program = folder.path() / fs::u8path("_启动_.sh");
+    fs::path marker = folder.path() / "started";
+    std::ofstream(program) << "#!/bin/sh\necho \"$0\" > \"" << marker.string() << "\"\n";
+    fs::permissions(program, fs::perms::owner_all);
+    session.run("main", [&] {
+        session.ui.startWorker([&] {
+            session.ui.setClipboard(Gbk("哥们儿，快加入"));
+            session.ui.spawn(GbkPath(program), GbkPath(program));
+        });
+        EXPECT_TRUE(session.pumpUntil(
+            [&] { return QGuiApplication::clipboard()->text() == QString("哥们儿，快加入"); }));
+        EXPECT_TRUE(session.pumpUntil([&] { return fs::exists(marker) && fs::file_size(marker); }));
+    });
+    std::string firstLine;
+    std::getline(std::ifstream(marker), firstLine);
+    EXPECT_EQ(firstLine, program.string());
+}
+
+}  // namespace
+}  // namespace corvale::qt::testing

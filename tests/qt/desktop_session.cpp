@@ -1,0 +1,85 @@
+#include "desktop_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWindow>
+
+namespace corvale::qt::testing {
+
+gui::ControlDef Control(std::string name, gui::ControlKind kind, gui::Rect rect,
+                        std::string text) {
+    gui::ControlDef c;
+    c.name = std::move(name);
+    c.kind = kind;
+    c.rect = rect;
+    c.text = std::move(text);
+    return c;
+}
+
+gui::ControlDef OnPage(gui::ControlDef control, std::string tab, int page) {
+    control.tab = std::move(tab);
+    control.tabPage = page;
+    return control;
+}
+
+DesktopSession::DesktopSession(std::vector<gui::WindowDef> windows,
+                               net::RequestEngine* cookieEngine)
+    : ui(std::move(windows)), frontend(ui, cookieEngine) {
+    ui.attach(frontend);
+}
+
+DesktopSession::~DesktopSession() { ui.detach(); }
+
+void DesktopSession::run(const std::string& start, const std::function<void()>& steps) {
+    // Queued ahead of the start window's creation: it waits for the window, then goes on.
+    ui.post([&] {
+        bool shown = pumpUntil([&] {
+            WindowView* view = frontend.window(start);
+            return view && view->isVisible();
+        });
+        EXPECT_TRUE(shown) << "the start window did not show";
+        if (shown && QTest::qWaitForWindowExposed(frontend.window(start))) steps();
+        ui.quit();
+    });
+    ui.run(start);
+}
+
+bool DesktopSession::pumpUntil(const std::function<bool()>& done,
+                               std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    ui.waitPumping([&] { return done() || clock.elapsed() >= limit.count(); });
+    return done();
+}
+
+void DesktopSession::pumpFor(std::chrono::milliseconds span) {
+    QElapsedTimer clock;
+    clock.start();
+    ui.waitPumping([&] { return clock.elapsed() >= span.count(); });
+}
+
+namespace {
+
+// The point in the coordinates of the widget's top-level window, whose QWindow receives input.
+QPoint InWindow(QWidget* widget, QPoint at) {
+    if (at == QPoint(-1, -1)) at = widget->rect().center();
+    return widget->mapTo(widget->window(), at);
+}
+
+}  // namespace
+
+void Click(QWidget* widget, Qt::MouseButton button, QPoint at) {
+    QTest::mouseClick(widget->window()->windowHandle(), button, {}, InWindow(widget, at));
+}
+
+void Press(QWidget* widget, Qt::MouseButton button, QPoint at) {
+    QTest::mousePress(widget->window()->windowHandle(), button, {}, InWindow(widget, at));
+}
+
+void Release(QWidget* widget, Qt::MouseButton button, QPoint at) {
+    QTest::mouseRelease(widget->window()->windowHandle(), button, {}, InWindow(widget, at));
+}
+
+}  // namespace corvale::qt::testing

@@ -1,0 +1,52 @@
+#pragma once
+// A program on the window model shown by the desktop front end, for the tests: the test's steps
+// run on the window thread (this thread) once the start window is on screen, and input reaches
+// the widgets through the window system, as a member's does.
+
+#include <QPoint>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/definition.h"
+#include "platform/gui/ui.h"
+#include "platform/qt/desktop_frontend.h"
+
+namespace corvale::qt::testing {
+
+using namespace std::chrono_literals;
+
+gui::ControlDef Control(std::string name, gui::ControlKind kind, gui::Rect rect,
+                        std::string text = "");
+gui::ControlDef OnPage(gui::ControlDef control, std::string tab, int page);
+
+class DesktopSession {
+public:
+    explicit DesktopSession(std::vector<gui::WindowDef> windows,
+                            net::RequestEngine* cookieEngine = nullptr);
+    ~DesktopSession();
+
+    // Shows start, runs steps on the window thread once it is on screen, then ends the program.
+    void run(const std::string& start, const std::function<void()>& steps);
+    // Processes window events until done() holds or limit has passed; returns done().
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
+    // Lets the window thread run for a while (for things that must not happen).
+    void pumpFor(std::chrono::milliseconds span);
+
+    template <class W = QWidget>
+    W* widget(const std::string& win, const std::string& ctl) {
+        return qobject_cast<W*>(frontend.controlWidget(win, ctl));
+    }
+
+    gui::Ui ui;
+    DesktopFrontend frontend;
+};
+
+// Mouse input through the window system at a point of widget (its centre by default).
+void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(-1, -1));
+void Press(QWidget* widget, Qt::MouseButton button, QPoint at = QPoint(-1, -1));
+void Release(QWidget* widget, Qt::MouseButton button, QPoint at = QPoint(-1, -1));
+
+}  // namespace corvale::qt::testing

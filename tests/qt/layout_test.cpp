@@ -1,0 +1,159 @@
+// Windows and controls as a person sees them: design sizes and positions, what is hidden, and
+// how each kind shows the model's state, also when a worker thread changes it.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "desktop_session.h"
+#include "platform/gui/window_model.h"
+#include "platform/qt/tab_control.h"
+#include "sample_windows.h"
+#include "text/charset.h"
+
+namespace corvale::qt::testing {
+namespace {
+
+using text::Gbk;
+
+// Whether the model means the control to be seen: visible, and on the tab's current page.
+bool MeantToBeSeen(const gui::Ui& ui, const std::string& win, const gui::ControlState& c) {
+    if (!c.visible()) return false;
+    return c.tab.empty() || ui.currentPage(win, c.tab) == c.tabPage;
+}
+
+// Every control of a window at its design position, and seen exactly when the model means it.
+void ExpectLayoutMatchesModel(DesktopSession& session, const std::string& win) {
+    std::optional<gui::WindowState> window = session.ui.model().window(win);
+    ASSERT_TRUE(window);
+    WindowView* view = session.frontend.window(win);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->size(), QSize(window->width, window->height)) << win;
+    for (const gui::ControlState& c : window->controls) {
+        QWidget* widget = view->controlWidget(c.name);
+        if (c.kind == gui::ControlKind::Timer) {
+            EXPECT_EQ(widget, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(widget, nullptr) << c.name;
+        EXPECT_EQ(widget->geometry(), QRect(c.rect.left, c.rect.top, c.rect.width, c.rect.height))
+            << win << " " << c.name;
+        EXPECT_EQ(widget->isVisible(), MeantToBeSeen(session.ui, win, c)) << win << " " << c.name;
+    }
+}
+
+TEST(QtLayout, ControlsSitAtTheirDesignPlacesAndOnlyTheVisibleOnesAreSeen) {
+    DesktopSession session(SampleWindows());
+    session.run("main", [&] {
+        WindowView* view = session.frontend.window("main");
+        EXPECT_EQ(view->windowTitle(), QString("测试窗口"));
+        ExpectLayoutMatchesModel(session, "main");
+        for (const char* hidden : {"编辑框4", "编辑框5", "编辑框6", "编辑框8", "编辑框9"}) {
+            EXPECT_FALSE(session.frontend.controlWidget("main", hidden)->isVisible()) << hidden;
+        }
+        // Another page, turned by the program: its controls come, the first page's go.
+        session.ui.setCurrentPage("main", "选择夹1", 1);
+        ExpectLayoutMatchesModel(session, "main");
+        EXPECT_TRUE(session.frontend.controlWidget("main", "编辑框9")->isVisible());
+        EXPECT_FALSE(session.frontend.controlWidget("main", "编辑框7")->isVisible());
+        // Marked visible later, a control inside shows; one beyond the edge still does not.
+        session.ui.setVisible("main", "编辑框6", true);
+        session.ui.setVisible("main", "编辑框4", true);
+        ExpectLayoutMatchesModel(session, "main");
+        EXPECT_TRUE(session.frontend.controlWidget("main", "编辑框6")->isVisible());
+    });
+}
+
+TEST(QtLayout, EachKindShowsTheModelsState) {
+    DesktopSession session(SampleWindows());
+    session.run("main", [&] {
+        auto* password = session.widget<QLineEdit>("main", "编辑框2");
+        session.ui.setText("main", "编辑框2", "abc");
+        EXPECT_EQ(password->displayText(), QString("***"));
+
+        // A multi-line box: the program's "\r\n" are lines; both scroll bars as designed.
+        auto* log = session.widget<QPlainTextEdit>("main", "编辑框3");
+        session.ui.setText("main", "编辑框3", Gbk("第一行\r\n第二行"));
+        EXPECT_EQ(log->toPlainText(), QString("第一行\n第二行"));
+        EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+        session.ui.setReadOnly("main", "编辑框1", true);
+        EXPECT_TRUE(session.widget<QLineEdit>("main", "编辑框1")->isReadOnly());
+        session.ui.setEnabled("main", "按钮1", false);
+        EXPECT_FALSE(session.widget<QPushButton>("main", "按钮1")->isEnabled());
+        session.ui.setText("main", "按钮2", Gbk("√开启&关闭"));
+        EXPECT_EQ(session.widget<QPushButton>("main", "按钮2")->text(), QString("√开启&&关闭"));
+        session.ui.setText("main", "标签1", Gbk("欢迎您回来：小明"));
+        EXPECT_EQ(session.widget<QLabel>("main", "标签1")->text(), QString("欢迎您回来：小明"));
+        session.ui.setChecked("main", "选择框1", true);
+        EXPECT_TRUE(session.widget<QCheckBox>("main", "选择框1")->isChecked());
+        session.ui.setProgress("main", "进度条", 42);
+        EXPECT_EQ(session.widget<QProgressBar>("main", "进度条")->value(), 42);
+
+        session.ui.setItems("main", "组合框1", {{Gbk("第1页"), 1}, {Gbk("第2页"), 2}}, 1);
+        auto* combo = session.widget<QComboBox>("main", "组合框1");
+        EXPECT_EQ(combo->count(), 2);
+        EXPECT_EQ(combo->currentText(), QString("第2页"));
+        session.ui.clearItems("main", "列表框1");
+        EXPECT_EQ(session.widget<QListWidget>("main", "列表框1")->count(), 0);
+
+        // Bytes that are not GBK show as replacement characters, not as garbage or nothing.
+        session.ui.setText("main", "编辑框1", std::string("ok\xff"));
+        EXPECT_EQ(session.widget<QLineEdit>("main", "编辑框1")->text(), QString("ok\uFFFD"));
+    });
+}
+
+TEST(QtLayout, AWorkersChangesReachTheWidgetsInTheirOrder) {
+    DesktopSession session(SampleWindows());
+    session.run("main", [&] {
+        auto* list = session.widget<QListWidget>("main", "列表框1");
+        auto* log = session.widget<QPlainTextEdit>("main", "编辑框3");
+        auto* label = session.widget<QLabel>("main", "标签1");
+        // What the list held each time the label changed, as the window thread showed it.
+        std::vector<int> countsSeenWithLabel;
+        QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, label, [&] {
+            countsSeenWithLabel.push_back(label->text() == QString("完毕") ? -1 : list->count());
+        });
+        constexpr int kLines = 300;
+        session.ui.startWorker([&] {
+            session.ui.setText("main", "标签1", Gbk("读取中"));
+            session.ui.setItems("main", "列表框1", {{Gbk("文件甲"), 7}, {Gbk("文件乙"), 8}}, 0);
+            for (int i = 0; i < kLines; ++i) session.ui.appendText("main", "编辑框3", "line\r\n");
+            session.ui.setText("main", "标签1", Gbk("完毕"));
+        });
+        ASSERT_TRUE(session.pumpUntil([&] { return label->text() == QString("完毕"); }));
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_EQ(list->item(1)->text(), QString("文件乙"));
+        EXPECT_EQ(log->toPlainText().count(QStringLiteral("line\n")), kLines);
+        // The list was filled before the label said it was done.
+        ASSERT_FALSE(countsSeenWithLabel.empty());
+        EXPECT_NE(countsSeenWithLabel.back(), -1);
+    });
+}
+
+TEST(QtLayout, ATabControlShowsItsCaptionsAndClipsItsPages) {
+    DesktopSession session(SampleWindows());
+    session.run("main", [&] {
+        auto* tab = dynamic_cast<TabControl*>(session.frontend.controlWidget("main", "选择夹1"));
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->captions(), QStringList({"第一页", "第二页"}));
+        // A control of a page lies in the page, which covers the tab control and no more.
+        QWidget* inside = session.frontend.controlWidget("main", "编辑框7");
+        EXPECT_EQ(inside->parentWidget(), tab->page(0));
+        EXPECT_EQ(tab->page(0)->geometry(), tab->rect());
+        EXPECT_EQ(inside->mapTo(session.frontend.window("main"), QPoint(0, 0)),
+                  QPoint(10 + 20, 100 + 40));
+    });
+}
+
+}  // namespace
+}  // namespace corvale::qt::testing
