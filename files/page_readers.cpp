@@ -14,7 +14,10 @@ FileListPage ReadFileListPage(std::string_view page, std::string_view sectionMar
     FileListPage result;
     result.section = TextBetween(page, sectionMarker, "</body>");
     result.pageCount = ToInt(TextBetween(result.section, text::Gbk("总共有"), text::Gbk("页")));
-    for (const std::string& match : text::RegexMatchAll(entryPattern, result.section)) {
+    const std::vector<std::string_view> matches =
+        text::RegexMatchViews(entryPattern, result.section);
+    result.files.reserve(matches.size());
+    for (std::string_view match : matches) {
         result.files.push_back(
             {TextBetween(match, R"(5px;">)", "&nbsp;"), ToInt(TextBetween(match, "?pid=", "\""))});
     }

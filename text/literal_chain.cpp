@@ -44,6 +44,12 @@ size_t QuantifierLength(std::string_view pattern, size_t i) {
 }  // namespace
 
 bool CharBoundaries::IsBoundary(size_t index) {
+    // A byte below 0x40 is never the second byte of a character, so the byte after it starts
+    // one: the walk restarts after the last such byte before index instead of stepping over
+    // every character of a page (HTML has one every few bytes).
+    size_t restart = index;
+    while (restart > next_ && static_cast<unsigned char>(text_[restart - 1]) >= 0x40) --restart;
+    if (restart > next_) next_ = restart;
     while (next_ < index) next_ += CharLength(next_);
     return next_ == index;
 }
@@ -70,6 +76,7 @@ std::optional<LiteralChain> LiteralChain::FromPattern(std::string_view pattern) 
         if (c == '.') {
             size_t quantifier = QuantifierLength(pattern, i + 1);
             if (quantifier == std::string_view::npos) return std::nullopt;
+            if (pattern.substr(i + 1, quantifier) != "*?") chain.lazyGapsOnly = false;
             endRun();
             anyGap = true;
             i += 1 + quantifier;

@@ -37,6 +37,8 @@ private:
 struct LiteralChain {
     std::vector<std::string> runs;  // in pattern order, never empty strings
     bool startsWithRun = false;     // every match begins with runs.front()
+    // Every gap is a lazy any-run ".*?": a match is then the runs at their earliest places.
+    bool lazyGapsOnly = true;
 
     // nullopt when the pattern holds anything else (groups, classes, alternation, anchors,
     // quantified literals, letter escapes) or no literal at all: then nothing is known.
@@ -55,6 +57,8 @@ public:
     // follow in order, or npos when there is none (then there is none for any later from
     // either). from must not decrease between calls.
     size_t FirstRunFrom(size_t from);
+    // After FirstRunFrom found a start: the end of the last run's earliest occurrence after it.
+    size_t ChainEnd() const { return found_.back() + chain_.runs.back().size(); }
 
     static constexpr size_t npos = std::string_view::npos;
 

@@ -61,16 +61,21 @@ std::vector<Span> SearchSuccessively(const boost::regex& re, std::string_view te
 // For a pattern that begins with a literal run: every match starts at an occurrence of that run
 // which the pattern's other runs follow in order, so only those places are tried, each with a
 // match anchored there. A chain of lazy any-runs always matches at the first such place, so the
-// engine never backtracks over a page that cannot match.
+// engine never backtracks over a page that cannot match. When every gap is lazy, the engine's
+// match is the runs at their earliest places after the start, which the scanner has already
+// found, so the engine is not asked at all (it would double the cost of reading a page).
 std::vector<Span> MatchAtChainStarts(const boost::regex& re, std::string_view text,
-                                     ChainScanner& scanner) {
+                                     const LiteralChain& chain, ChainScanner& scanner) {
     std::vector<Span> spans;
     const char* const base = text.data();
     const char* const end = base + text.size();
     boost::cmatch match;
     size_t from = 0;
     for (size_t start; (start = scanner.FirstRunFrom(from)) != ChainScanner::npos;) {
-        if (boost::regex_search(base + start, end, match, re, boost::match_continuous, base)) {
+        if (chain.lazyGapsOnly) {
+            spans.emplace_back(start, scanner.ChainEnd());
+            from = spans.back().second;
+        } else if (boost::regex_search(base + start, end, match, re, boost::match_continuous, base)) {
             // Never empty: it begins with the first run.
             spans.emplace_back(start, static_cast<size_t>(match[0].second - base));
             from = spans.back().second;
@@ -91,7 +96,7 @@ std::optional<std::vector<Span>> FindMatches(std::string_view pattern, std::stri
     try {
         if (!chain) return SearchSuccessively(*re, text, nullptr);
         ChainScanner scanner(*chain, text, caseInsensitive, chain->startsWithRun);
-        if (chain->startsWithRun) return MatchAtChainStarts(*re, text, scanner);
+        if (chain->startsWithRun) return MatchAtChainStarts(*re, text, *chain, scanner);
         return SearchSuccessively(*re, text, &scanner);
     } catch (const std::exception&) {
         // The engine raises its complexity and memory limits while matching.
@@ -101,15 +106,22 @@ std::optional<std::vector<Span>> FindMatches(std::string_view pattern, std::stri
 
 }  // namespace
 
-std::vector<std::string> RegexMatchAll(std::string_view pattern, std::string_view text,
-                                       bool caseInsensitive) {
-    std::vector<std::string> matches;
+std::vector<std::string_view> RegexMatchViews(std::string_view pattern, std::string_view text,
+                                              bool caseInsensitive) {
+    std::vector<std::string_view> matches;
     if (auto spans = FindMatches(pattern, text, caseInsensitive)) {
+        matches.reserve(spans->size());
         for (const Span& span : *spans) {
-            matches.emplace_back(text.substr(span.first, span.second - span.first));
+            matches.push_back(text.substr(span.first, span.second - span.first));
         }
     }
     return matches;
+}
+
+std::vector<std::string> RegexMatchAll(std::string_view pattern, std::string_view text,
+                                       bool caseInsensitive) {
+    const std::vector<std::string_view> views = RegexMatchViews(pattern, text, caseInsensitive);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::string RegexReplaceAll(std::string_view text, std::string_view pattern) {

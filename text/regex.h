@@ -17,6 +17,10 @@ namespace corvale::text {
 // Whole-match texts of the successive non-overlapping leftmost matches, in order.
 std::vector<std::string> RegexMatchAll(std::string_view pattern, std::string_view text,
                                        bool caseInsensitive = false);
+// The same matches as views into text, valid as long as text is: a large page is read without
+// a copy of every match.
+std::vector<std::string_view> RegexMatchViews(std::string_view pattern, std::string_view text,
+                                              bool caseInsensitive = false);
 // text with every match removed; the text unchanged when the pattern does not compile or the
 // engine gives up.
 std::string RegexReplaceAll(std::string_view text, std::string_view pattern);

@@ -42,6 +42,23 @@ bool MatchesAt(std::string_view text, size_t at, std::string_view sub, bool case
 template <typename Visit>
 void ForEachOccurrence(std::string_view text, std::string_view sub, size_t from,
                        bool caseInsensitive, Visit visit) {
+    if (!caseInsensitive) {
+        // A byte search proposes candidates (pages are megabytes; a compare at every character
+        // costs several times a whole regex pass). Since every byte of 0x80 and above leads a
+        // two-byte character, a candidate starts a character exactly when the run of such bytes
+        // right before it, back to a known boundary, has even length. walk only moves forward,
+        // so the whole search stays linear.
+        size_t walk = from;
+        for (size_t at = text.find(sub, from); at != std::string_view::npos;
+             at = text.find(sub, at + 1)) {
+            size_t run = 0;
+            while (at - run > walk && IsLeadByte(text[at - run - 1])) ++run;
+            const bool boundary = run % 2 == 0;
+            walk = boundary ? at : at + 1;
+            if (boundary && !visit(at)) return;
+        }
+        return;
+    }
     for (size_t i = from; i + sub.size() <= text.size(); i += CharWidth(text, i)) {
         if (MatchesAt(text, i, sub, caseInsensitive) && !visit(i)) return;
     }

@@ -26,6 +26,8 @@ TEST(FindText, StepsOverTwoByteCharacters) {
         {kZhong + kFullWidthBlank, kXiao, 1, false, -1},  // would match at the odd byte 2
         {"x" + kXiao + kZhong, kXiao, 1, false, 2},
         {kTrailA + "a", "a", 1, false, 3},  // the 'a' inside the character is skipped
+        {kZhong + kFullWidthBlank + kXiao, kXiao, 1, false, 5},  // odd byte 2 skipped, then found
+        {"a" + kZhong + kZhong + kZhong + "\xD0", "\xD0", 1, false, 8},  // only the last is aligned
         {"abcabc", "bc", 3, false, 5},
         {"abc", "c", 0, false, 3},   // start below 1 counts as 1
         {"abc", "c", 4, false, -1},  // start beyond the end
