@@ -23,6 +23,7 @@ constexpr int kMaxRefillRounds = 3;
 constexpr int kMaxAlternativeNames = 99;
 constexpr int kMaxRedirects = 5;
 constexpr int kPollSliceMs = 100;
+constexpr int kMaxFirstPauseMs = 200;
 constexpr long kMinReceiveBuffer = 1024;
 constexpr long kMaxReceiveBuffer = 512 * 1024;
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)";
@@ -225,6 +226,10 @@ bool DownloadJob::Drive() {
             }
             anyActive = anyActive || connection->active;
         }
+        if (pausedFirst_ && OthersUnderWay()) {
+            curl_easy_pause(pausedFirst_->easy, CURLPAUSE_CONT);
+            pausedFirst_ = nullptr;
+        }
         if (!anyActive) return !failed_;
         if (state_.stopRequested.load()) return Fail("stopped");
 
@@ -240,8 +245,27 @@ bool DownloadJob::Drive() {
         }
         if (failed_) return false;
         if (TimedOut()) return Fail("no data within the receive time-out");
-        curl_multi_poll(multi_, nullptr, 0, kPollSliceMs, nullptr);
+        // Connections the answers have just asked for start at once; with nothing left to wait
+        // for, a poll would only sleep out its slice.
+        const bool anyNew = std::any_of(connections_.begin(), connections_.end(),
+                                        [](const auto& connection) { return !connection->added; });
+        if (running > 0 && !anyNew) curl_multi_poll(multi_, nullptr, 0, kPollSliceMs, nullptr);
     }
+}
+
+// The first connection, paused by its first answer, goes on once every other connection has
+// sent its request (or after a short while, should one of them be slow to connect): curl would
+// otherwise read on into the first region for as long as the peer keeps sending before the
+// others even connect, and on a rate-limited server they would all end that much later.
+bool DownloadJob::OthersUnderWay() const {
+    if (Clock::now() - pausedAt_ > std::chrono::milliseconds(kMaxFirstPauseMs)) return true;
+    for (const auto& connection : connections_) {
+        if (connection.get() == pausedFirst_ || !connection->active) continue;
+        long requestBytes = 0;
+        curl_easy_getinfo(connection->easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+        if (requestBytes <= 0) return false;
+    }
+    return true;
 }
 
 bool DownloadJob::TimedOut() const {
@@ -317,17 +341,25 @@ std::size_t DownloadJob::OnHeader(char* data, std::size_t size, std::size_t coun
 
 std::size_t DownloadJob::OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& connection = *static_cast<Connection*>(user);
-    const std::size_t length = size * count;
     // A short count makes curl abort this connection.
-    return connection.job->Receive(connection, data, length) ? length : 0;
+    return connection.job->Receive(connection, data, size * count);
 }
 
-bool DownloadJob::Receive(Connection& connection, const char* data, std::size_t size) {
-    if (state_.stopRequested.load() || failed_) return false;
+std::size_t DownloadJob::Receive(Connection& connection, const char* data, std::size_t size) {
+    if (state_.stopRequested.load() || failed_) return 0;
     connection.anyByte = true;
     connection.lastActivity = Clock::now();
-    if (!connection.accepted && !AcceptAnswer(connection)) return false;
-    return Place(connection, data, size);
+    if (!connection.accepted) {
+        if (!AcceptAnswer(connection)) return 0;
+        // The first answer has just split the file: its stream waits for the other
+        // connections (see OthersUnderWay). curl hands these bytes over again on resuming.
+        if (connections_.size() > 1 && connection.index == 0 && regions_.size() > 1) {
+            pausedFirst_ = &connection;
+            pausedAt_ = Clock::now();
+            return CURL_WRITEFUNC_PAUSE;
+        }
+    }
+    return Place(connection, data, size) ? size : 0;
 }
 
 bool DownloadJob::AcceptAnswer(Connection& connection) {

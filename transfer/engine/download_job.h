@@ -94,11 +94,14 @@ private:
     Connection& AddConnection(std::int64_t rangeStart, bool skipsWritten);
     bool Drive();
     void FinishConnection(Connection& connection, CURLcode result);
+    bool OthersUnderWay() const;
     bool TimedOut() const;
     bool Refill();
     bool Complete() const;
 
-    bool Receive(Connection& connection, const char* data, std::size_t size);
+    // What OnBody answers curl: size when the bytes were placed, 0 to abort the connection,
+    // or CURL_WRITEFUNC_PAUSE.
+    std::size_t Receive(Connection& connection, const char* data, std::size_t size);
     bool AcceptAnswer(Connection& connection);
     bool AcceptFirstAnswer(Connection& connection, long status);
     bool AcceptRangeAnswer(Connection& connection, long status);
@@ -125,6 +128,8 @@ private:
     bool rangesIgnored_ = false;
     bool failed_ = false;
     bool completed_ = false;
+    Connection* pausedFirst_ = nullptr;  // the first connection, paused until the others start
+    Clock::time_point pausedAt_;
     int fd_ = -1;
     std::filesystem::path path_;
 };
