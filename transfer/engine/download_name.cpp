@@ -62,6 +62,28 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+// The quoted string at the start of text (which starts with '"'), without its quotes and with
+// its backslash escapes undone; *consumed = the bytes it took up to its closing quote. With
+// gbkPairs, a GBK lead byte and the byte after it are taken together: a second byte 0x5C is
+// part of a character (謀 is D6 5C), not an escape.
+std::string QuotedValue(std::string_view text, bool gbkPairs, std::size_t* consumed) {
+    std::string value;
+    std::size_t i = 1;
+    for (; i < text.size() && text[i] != '"'; ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (gbkPairs && lead >= 0x81 && lead <= 0xFE && next >= 0x40 && next != 0x7F &&
+            next != 0xFF) {
+            value.push_back(text[i++]);
+        } else if (text[i] == '\\' && i + 1 < text.size()) {
+            ++i;
+        }
+        value.push_back(text[i]);
+    }
+    *consumed = i;
+    return value;
+}
+
 // The value of parameter name in a header value such as `attachment; filename="a b.txt"`,
 // unquoted; nullopt when absent.
 std::optional<std::string> HeaderParameter(std::string_view header, std::string_view name) {
@@ -75,10 +97,9 @@ std::optional<std::string> HeaderParameter(std::string_view header, std::string_
         std::string value;
         std::size_t consumed = 0;
         if (!rest.empty() && rest.front() == '"') {
-            for (consumed = 1; consumed < rest.size() && rest[consumed] != '"'; ++consumed) {
-                if (rest[consumed] == '\\' && consumed + 1 < rest.size()) ++consumed;
-                value.push_back(rest[consumed]);
-            }
+            // A quoted name that is not UTF-8 is read again as GBK, whose second bytes may be "\".
+            value = QuotedValue(rest, false, &consumed);
+            if (!IsUtf8(value)) value = QuotedValue(rest, true, &consumed);
         } else {
             consumed = std::min(rest.find(';'), rest.size());
             value = std::string(Trim(rest.substr(0, consumed)));

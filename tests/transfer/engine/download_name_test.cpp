@@ -34,6 +34,10 @@ TEST(DownloadFileName, StaysInsideItsDirectory) {
          "报告.pdf"},
         {"attachment; filename*=GBK''%B2%E2.doc", "http://h/f", "测.doc"},
         {"attachment; filename=\"\xb2\xe2.txt\"", "http://h/f", "测.txt"},
+        // GBK whose second byte is "\" (謀 = D6 5C): part of the character, not an escape.
+        {"attachment; filename=\"\xd6\x5c.txt\"", "http://h/f", "謀.txt"},
+        {"attachment; filename=\"\xd6\x5c\"; size=1", "http://h/f", "謀"},
+        {"attachment; filename=\"\xc3\xa9\\\"q\\\".txt\"", "http://h/f", "é\"q\".txt"},
         {"attachment; filename=\"  .  \"", "http://h/f", "download"},
         {"inline", "http://h/page.html", "page.html"},
     };
