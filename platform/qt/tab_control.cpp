@@ -14,6 +14,14 @@ TabControl::TabControl(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this
     bar_->setElideMode(Qt::ElideNone);
     bar_->setUsesScrollButtons(true);
     bar_->setDrawBase(false);
+    // The design fits nine four-character captions across a 635-pixel control: tabs keep a
+    // narrow margin around their captions.
+    bar_->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 4px 7px; margin-right: 1px; border: 1px solid #b4b4b4;"
+        " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
+        " background: #e4e4e4; }"
+        "QTabBar::tab:selected { background: #fafafa; }"
+        "QTabBar::tab:!selected { margin-top: 2px; }"));
     connect(bar_, &QTabBar::currentChanged, this, [this](int index) {
         showOnly(index);
         if (!settingCurrent_ && index >= 0 && onPicked) onPicked(index);

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include "platform/gui/window_model.h"
+
 namespace corvale::qt::testing {
 
 gui::ControlDef Control(std::string name, gui::ControlKind kind, gui::Rect rect,
@@ -59,6 +61,36 @@ void DesktopSession::pumpFor(std::chrono::milliseconds span) {
     clock.start();
     ui.waitPumping([&] { return clock.elapsed() >= span.count(); });
 }
+
+namespace {
+
+// Whether the model means the control to be seen: visible, and on the tab's current page.
+bool MeantToBeSeen(const gui::Ui& ui, const std::string& win, const gui::ControlState& c) {
+    if (!c.visible()) return false;
+    return c.tab.empty() || ui.currentPage(win, c.tab) == c.tabPage;
+}
+
+}  // namespace
+
+void ExpectLayoutMatchesModel(DesktopSession& session, const std::string& win) {
+    std::optional<gui::WindowState> window = session.ui.model().window(win);
+    ASSERT_TRUE(window);
+    WindowView* view = session.frontend.window(win);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->size(), QSize(window->width, window->height)) << win;
+    for (const gui::ControlState& c : window->controls) {
+        QWidget* widget = view->controlWidget(c.name);
+        if (c.kind == gui::ControlKind::Timer) {
+            EXPECT_EQ(widget, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(widget, nullptr) << c.name;
+        EXPECT_EQ(widget->geometry(), QRect(c.rect.left, c.rect.top, c.rect.width, c.rect.height))
+            << win << " " << c.name;
+        EXPECT_EQ(widget->isVisible(), MeantToBeSeen(session.ui, win, c)) << win << " " << c.name;
+    }
+}
+
 
 namespace {
 

@@ -44,6 +44,10 @@ public:
     DesktopFrontend frontend;
 };
 
+// Every control of a window at its design position, and seen exactly when the model means it
+// to be: marked visible, inside its window or tab control, and on the tab's current page.
+void ExpectLayoutMatchesModel(DesktopSession& session, const std::string& win);
+
 // Mouse input through the window system at a point of widget (its centre by default).
 void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(-1, -1));
 void Press(QWidget* widget, Qt::MouseButton button, QPoint at = QPoint(-1, -1));

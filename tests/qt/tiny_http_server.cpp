@@ -85,21 +85,20 @@ std::vector<HttpRequest> TinyHttpServer::requests() const {
     return requests_;
 }
 
-std::string TinyHttpServer::waitForRequestHeader(const std::string& targetPrefix,
-                                                 const std::string& header,
-                                                 std::chrono::milliseconds limit) const {
+std::optional<HttpRequest> TinyHttpServer::waitForRequest(const std::string& targetPrefix,
+                                                          std::chrono::milliseconds limit) const {
     std::unique_lock lock(mutex_);
-    std::string value;
+    std::optional<HttpRequest> found;
     arrived_.wait_for(lock, limit, [&] {
         for (const HttpRequest& request : requests_) {
             if (request.target.rfind(targetPrefix, 0) == 0) {
-                value = request.header(header);
+                found = request;
                 return true;
             }
         }
         return false;
     });
-    return value;
+    return found;
 }
 
 void TinyHttpServer::acceptLoop() {

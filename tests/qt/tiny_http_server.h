@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,9 +42,9 @@ public:
 
     std::string url(const std::string& path) const;  // "http://127.0.0.1:port" + path
     std::vector<HttpRequest> requests() const;
-    // Waits (at most limit) for a request whose target starts with prefix; "" when none came.
-    std::string waitForRequestHeader(const std::string& targetPrefix, const std::string& header,
-                                     std::chrono::milliseconds limit) const;
+    // Waits (at most limit) for a request whose target starts with prefix.
+    std::optional<HttpRequest> waitForRequest(const std::string& targetPrefix,
+                                              std::chrono::milliseconds limit) const;
 
 private:
     void acceptLoop();

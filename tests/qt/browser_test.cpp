@@ -1,0 +1,171 @@
+// HTML views: web pages and local files, and the cookies they share with the request engine
+// both ways, so a sign-in done in a page is seen by the program's own requests and a sign-in
+// done by the program's requests is seen by the pages.
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "desktop_session.h"
+#include "net/request_engine.h"
+#include "platform/qt/html_view.h"
+#include "text/charset.h"
+#include "tiny_http_server.h"
+
+#ifdef CORVALE_QT_WEBENGINE
+#include <QWebEngineView>
+
+#include "platform/qt/cookie_bridge.h"
+#else
+#include <QTextBrowser>
+#endif
+
+namespace corvale::qt::testing {
+namespace {
+
+constexpr auto kPageLimit = 30s;  // a browser's first page starts its processes
+
+std::vector<gui::WindowDef> WebWindow() {
+    gui::WindowDef web;
+    web.name = "web";
+    web.title = "web";
+    web.width = 400;
+    web.height = 300;
+    web.controls = {Control("超文本浏览框1", gui::ControlKind::HtmlView, {0, 0, 400, 300})};
+    return {web};
+}
+
+// A local page in GBK with a Chinese title, under a Chinese file name.
+QString WriteGbkPage(const QTemporaryDir& folder) {
+    QString path = folder.path() + QString("/个人信息.htm");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(text::Gbk(
+        "<html><head><meta charset=\"gbk\"><title>个人信息</title></head>"
+        "<body>总IP数量：12。</body></html>")));
+    return path;
+}
+
+#ifdef CORVALE_QT_WEBENGINE
+
+QString Title(DesktopSession& session) {
+    auto* view = dynamic_cast<HtmlView*>(session.frontend.controlWidget("web", "超文本浏览框1"));
+    return static_cast<QWebEngineView*>(view->content())->title();
+}
+
+bool EngineHolds(net::RequestEngine& engine, const std::string& name, const std::string& value) {
+    std::vector<net::Cookie> cookies = engine.exportCookies();
+    return std::any_of(cookies.begin(), cookies.end(), [&](const net::Cookie& c) {
+        return c.name == name && c.value == value;
+    });
+}
+
+TEST(QtBrowser, CookiesChangeFormBetweenTheEngineAndTheBrowser) {
+    struct Case {
+        net::Cookie engine;
+        QString browserDomain;
+    };
+    const std::vector<Case> cases = {
+        {{"127.0.0.1", "/", "PHPSESSID", "abc", true, false, 0}, ""},
+        {{"example.com", "/sc", "zh", "k1", false, false, 0}, ".example.com"},
+        {{"example.com", "/", "s", "v=1", true, true, 2000000000}, ""},
+    };
+    for (const Case& c : cases) {
+        QNetworkCookie browser = BrowserCookie(c.engine);
+        EXPECT_EQ(browser.domain(), c.browserDomain);
+        EXPECT_EQ(browser.path().toStdString(), c.engine.path);
+        EXPECT_EQ(browser.isSecure(), c.engine.secure);
+        EXPECT_EQ(browser.isSessionCookie(), c.engine.expires == 0);
+        EXPECT_EQ(CookieOrigin(c.engine).host().toStdString(), c.engine.domain);
+        // As the browser reports a cookie back: host-only cookies name their host.
+        if (c.engine.hostOnly) browser.setDomain(QString::fromStdString(c.engine.domain));
+        net::Cookie back = EngineCookie(browser);
+        EXPECT_EQ(back.domain, c.engine.domain);
+        EXPECT_EQ(back.hostOnly, c.engine.hostOnly);
+        EXPECT_EQ(back.path, c.engine.path);
+        EXPECT_EQ(back.name, c.engine.name);
+        EXPECT_EQ(back.value, c.engine.value);
+        EXPECT_EQ(back.expires, c.engine.expires);
+    }
+}
+
+TEST(QtBrowser, ASignInDoneInAPageIsSeenByTheProgramsRequests) {
+    TinyHttpServer server([](const HttpRequest& request) {
+        HttpAnswer answer;
+        if (request.target.rfind("/QQ/example/oauth/index.php", 0) == 0) {
+            answer.headerLines = "Set-Cookie: PHPSESSID=qq42; path=/\r\n";
+            answer.body = "<html><head><title>QQ</title></head><body>ok</body></html>";
+        }
+        return answer;
+    });
+    net::RequestEngine engine;
+    DesktopSession session(WebWindow(), &engine);
+    session.run("web", [&] {
+        session.ui.setUrl("web", "超文本浏览框1", server.url("/QQ/example/oauth/index.php"));
+        ASSERT_TRUE(session.pumpUntil([&] { return EngineHolds(engine, "PHPSESSID", "qq42"); },
+                                      kPageLimit));
+        engine.FetchPage(server.url("/qdlxx.php"));
+        std::optional<HttpRequest> poll = server.waitForRequest("/qdlxx.php", 5s);
+        ASSERT_TRUE(poll);
+        EXPECT_EQ(poll->header("Cookie"), "PHPSESSID=qq42");
+    });
+}
+
+TEST(QtBrowser, ASignInDoneByTheProgramIsSeenByThePages) {
+    TinyHttpServer server([](const HttpRequest& request) {
+        HttpAnswer answer;
+        if (request.target == "/csx.php") {
+            answer.headerLines = "Set-Cookie: member=7x9; path=/\r\n";
+            answer.body = "7x9";
+        }
+        return answer;
+    });
+    net::RequestEngine engine;
+    DesktopSession session(WebWindow(), &engine);
+    session.run("web", [&] {
+        EXPECT_EQ(engine.SendHttpRequest(server.url("/csx.php"), "POST", "", nullptr, "zh=a&mm=b"),
+                  "7x9");
+        session.ui.setUrl("web", "超文本浏览框1", server.url("/sc/index2.php?zh=k&ml=0"));
+        std::optional<HttpRequest> page;
+        session.pumpUntil(
+            [&] { return (page = server.waitForRequest("/sc/index2.php", 0ms)).has_value(); },
+            kPageLimit);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->header("Cookie"), "member=7x9");
+    });
+}
+
+TEST(QtBrowser, ALocalFileUnderAChineseNameIsShown) {
+    QTemporaryDir folder;
+    QString path = WriteGbkPage(folder);
+    DesktopSession session(WebWindow());
+    session.run("web", [&] {
+        session.ui.setUrl("web", "超文本浏览框1", text::FromUtf8(path.toStdString()));
+        EXPECT_TRUE(session.pumpUntil([&] { return Title(session) == QString("个人信息"); },
+                                      kPageLimit))
+            << Title(session).toStdString();
+    });
+}
+
+#else  // the stand-in for builds without WebEngine
+
+TEST(QtBrowser, ALocalFileUnderAChineseNameIsShown) {
+    QTemporaryDir folder;
+    QString path = WriteGbkPage(folder);
+    DesktopSession session(WebWindow());
+    session.run("web", [&] {
+        session.ui.setUrl("web", "超文本浏览框1", text::FromUtf8(path.toStdString()));
+        auto* view = dynamic_cast<HtmlView*>(session.frontend.controlWidget("web", "超文本浏览框1"));
+        auto* browser = static_cast<QTextBrowser*>(view->content());
+        EXPECT_TRUE(browser->toPlainText().contains(QString("总IP数量")));
+    });
+}
+
+#endif
+
+}  // namespace
+}  // namespace corvale::qt::testing
