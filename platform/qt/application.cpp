@@ -23,8 +23,8 @@ void PrepareApplication() {
 
 void SetUpApplication(QApplication& app) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QFont font(QStringList{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                           QStringLiteral("Sans Serif")});
+    QFont font(QStringList{QStringLiteral("Noto Sans CJK SC"),
+                           QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Sans Serif")});
     font.setPixelSize(kFontPixels);
     QApplication::setFont(font);
     app.setQuitOnLastWindowClosed(false);

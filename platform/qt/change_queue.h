@@ -35,8 +35,7 @@ public:
     // A snapshot of a whole window ordered with the changes: every change with a sequence below
     // *sequence is already in it. Nothing when the window does not exist.
     std::optional<gui::WindowState> snapshotWindow(const gui::WindowModel& model,
-                                                   const std::string& win,
-                                                   std::uint64_t* sequence);
+                                                   const std::string& win, std::uint64_t* sequence);
     std::vector<ControlChange> takeAll();
 
 private:

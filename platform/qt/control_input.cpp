@@ -54,7 +54,8 @@ void WindowView::connectInput(const std::string& ctl, Control& control) {
                 });
             } else if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) {
                 connect(box, &QPlainTextEdit::textChanged, this, [this, win, ctl, box] {
-                    input(ctl, [&] { return ui_.typeText(win, ctl, HeldLines(box->toPlainText())); });
+                    input(ctl,
+                          [&] { return ui_.typeText(win, ctl, HeldLines(box->toPlainText())); });
                 });
             }
             break;
@@ -63,10 +64,9 @@ void WindowView::connectInput(const std::string& ctl, Control& control) {
                     [this, win, ctl] { input(ctl, [&] { return ui_.click(win, ctl); }); });
             break;
         case gui::ControlKind::CheckBox:
-            connect(static_cast<QCheckBox*>(widget), &QCheckBox::clicked, this,
-                    [this, win, ctl](bool on) {
-                        input(ctl, [&] { return ui_.check(win, ctl, on); });
-                    });
+            connect(
+                static_cast<QCheckBox*>(widget), &QCheckBox::clicked, this,
+                [this, win, ctl](bool on) { input(ctl, [&] { return ui_.check(win, ctl, on); }); });
             break;
         case gui::ControlKind::ComboBox:
             connect(static_cast<QComboBox*>(widget), &QComboBox::activated, this,
@@ -97,7 +97,8 @@ void WindowView::connectInput(const std::string& ctl, Control& control) {
                 input(ctl, [&] { return ui_.select(win, ctl, page); });
             };
             break;
-        default: break;  // labels, progress bars and HTML views take no input of the model's
+        default:
+            break;  // labels, progress bars and HTML views take no input of the model's
     }
 }
 

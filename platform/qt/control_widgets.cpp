@@ -42,7 +42,8 @@ QWidget* CreateEdit(const ControlState& state, QWidget* parent) {
 
 QWidget* Create(const ControlState& state, QWidget* parent, BrowserHost& browsers) {
     switch (state.kind) {
-        case ControlKind::Edit: return CreateEdit(state, parent);
+        case ControlKind::Edit:
+            return CreateEdit(state, parent);
         case ControlKind::Label: {
             auto* label = new QLabel(parent);
             label->setTextFormat(Qt::PlainText);
@@ -50,9 +51,12 @@ QWidget* Create(const ControlState& state, QWidget* parent, BrowserHost& browser
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             return label;
         }
-        case ControlKind::Button: return new QPushButton(parent);
-        case ControlKind::CheckBox: return new QCheckBox(parent);
-        case ControlKind::ComboBox: return new QComboBox(parent);
+        case ControlKind::Button:
+            return new QPushButton(parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(parent);
+        case ControlKind::ComboBox:
+            return new QComboBox(parent);
         case ControlKind::ListBox: {
             auto* list = new QListWidget(parent);
             list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -60,15 +64,18 @@ QWidget* Create(const ControlState& state, QWidget* parent, BrowserHost& browser
             list->setContextMenuPolicy(Qt::PreventContextMenu);
             return list;
         }
-        case ControlKind::Tab: return new TabControl(parent);
-        case ControlKind::HtmlView: return new HtmlView(browsers, parent);
+        case ControlKind::Tab:
+            return new TabControl(parent);
+        case ControlKind::HtmlView:
+            return new HtmlView(browsers, parent);
         case ControlKind::ProgressBar: {
             auto* bar = new QProgressBar(parent);
             bar->setRange(0, 100);
             bar->setTextVisible(false);
             return bar;
         }
-        case ControlKind::Timer: return nullptr;
+        case ControlKind::Timer:
+            return nullptr;
     }
     return nullptr;
 }
@@ -82,7 +89,12 @@ QString Caption(const std::string& gbk) {
 
 void ShowLineEdit(QLineEdit* edit, const ControlState& state) {
     QString text = FromGbk(state.text);
-    if (edit->text() != text) edit->setText(text);
+    if (edit->text() != text) {
+        edit->setText(text);
+        // A text the program puts into a box shows from its start, as on the designed desktop;
+        // the box the member is typing in keeps the cursor where it is.
+        if (!edit->hasFocus()) edit->setCursorPosition(0);
+    }
     edit->setReadOnly(state.readOnly);
 }
 
@@ -164,7 +176,9 @@ void ShowKind(QWidget* widget, const ControlState& state, const ControlState* be
         case ControlKind::ComboBox:
             ShowCombo(static_cast<QComboBox*>(widget), state, before);
             break;
-        case ControlKind::ListBox: ShowList(static_cast<QListWidget*>(widget), state, before); break;
+        case ControlKind::ListBox:
+            ShowList(static_cast<QListWidget*>(widget), state, before);
+            break;
         case ControlKind::Tab: {
             auto* tab = static_cast<TabControl*>(widget);
             if (!before || before->pages != state.pages) tab->setPages(PageCaptions(state.pages));
@@ -179,7 +193,8 @@ void ShowKind(QWidget* widget, const ControlState& state, const ControlState* be
         case ControlKind::ProgressBar:
             static_cast<QProgressBar*>(widget)->setValue(state.progress);
             break;
-        case ControlKind::Timer: break;
+        case ControlKind::Timer:
+            break;
     }
 }
 

@@ -4,9 +4,9 @@
 // and before a view navigates, the engine's cookies that the browser does not hold with the same
 // value are handed to the browser. Window thread only (the cookie store's signals arrive there).
 
-#include <map>
 #include <QNetworkCookie>
 #include <QUrl>
+#include <map>
 #include <string>
 #include <tuple>
 

@@ -17,11 +17,16 @@ namespace {
 
 QMessageBox::Icon BoxIcon(gui::MsgIcon icon) {
     switch (icon) {
-        case gui::MsgIcon::Question: return QMessageBox::Question;
-        case gui::MsgIcon::Information: return QMessageBox::Information;
-        case gui::MsgIcon::Warning: return QMessageBox::Warning;
-        case gui::MsgIcon::Error: return QMessageBox::Critical;
-        case gui::MsgIcon::None: break;
+        case gui::MsgIcon::Question:
+            return QMessageBox::Question;
+        case gui::MsgIcon::Information:
+            return QMessageBox::Information;
+        case gui::MsgIcon::Warning:
+            return QMessageBox::Warning;
+        case gui::MsgIcon::Error:
+            return QMessageBox::Critical;
+        case gui::MsgIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -30,10 +35,14 @@ QMessageBox::Icon BoxIcon(gui::MsgIcon icon) {
 gui::Answer BoxAnswer(QMessageBox* box, gui::MsgButtons buttons) {
     QAbstractButton* clicked = box->clickedButton();
     switch (clicked ? box->standardButton(clicked) : QMessageBox::NoButton) {
-        case QMessageBox::Yes: return gui::Answer::Yes;
-        case QMessageBox::No: return gui::Answer::No;
-        case QMessageBox::Ok: return gui::Answer::Ok;
-        default: break;
+        case QMessageBox::Yes:
+            return gui::Answer::Yes;
+        case QMessageBox::No:
+            return gui::Answer::No;
+        case QMessageBox::Ok:
+            return gui::Answer::Ok;
+        default:
+            break;
     }
     return buttons == gui::MsgButtons::YesNo ? gui::Answer::No : gui::Answer::Ok;
 }

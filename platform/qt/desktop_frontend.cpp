@@ -45,7 +45,9 @@ void CenterOnScreen(QWidget* window) {
 }  // namespace
 
 DesktopFrontend::DesktopFrontend(gui::Ui& ui, net::RequestEngine* cookieEngine)
-    : ui_(ui), windowThread_(QThread::currentThread()), browsers_(cookieEngine),
+    : ui_(ui),
+      windowThread_(QThread::currentThread()),
+      browsers_(cookieEngine),
       pumpTimer_(new QTimer(&context_)) {
     // Its ticks only make a waiting Pumping loop look at its condition again.
     pumpTimer_->setInterval(kPumpingPollMs);

@@ -58,8 +58,8 @@ public:
     // --- What is on screen (window thread), for the tour script and the tests ---
     WindowView* window(const std::string& win) const;  // nullptr when not created
     QWidget* controlWidget(const std::string& win, const std::string& ctl) const;
-    QMenu* poppedMenu() const;        // the pop-up menu that is up, nullptr when none
-    QWidget* box(int id) const;       // an open message box or dialog, nullptr when none
+    QMenu* poppedMenu() const;   // the pop-up menu that is up, nullptr when none
+    QWidget* box(int id) const;  // an open message box or dialog, nullptr when none
     std::vector<int> openBoxes() const;
 
 private:

@@ -6,9 +6,7 @@
 
 namespace corvale::qt {
 
-QString FromGbk(std::string_view gbk) {
-    return QString::fromStdString(text::ToUtf8Lossy(gbk));
-}
+QString FromGbk(std::string_view gbk) { return QString::fromStdString(text::ToUtf8Lossy(gbk)); }
 
 std::optional<std::string> ToGbkExact(const QString& text) {
     if (text.isEmpty()) return std::string();

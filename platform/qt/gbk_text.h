@@ -1,8 +1,8 @@
 #pragma once
 // The edge between the program's GBK texts and the texts Qt shows and takes.
 
-#include <optional>
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 

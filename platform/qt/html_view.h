@@ -3,9 +3,9 @@
 // it, sharing cookies with the request engine; otherwise a plain text browser stands in, which
 // shows local files and only names a web address. Window thread only.
 
-#include <memory>
 #include <QUrl>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <string_view>
 

@@ -15,8 +15,8 @@
 namespace corvale::qt {
 
 namespace {
-constexpr int kGapMs = 150;       // between commands, so each shows before the next
-constexpr int kPollMs = 50;       // how often a wait looks again
+constexpr int kGapMs = 150;  // between commands, so each shows before the next
+constexpr int kPollMs = 50;  // how often a wait looks again
 constexpr int kDefaultWaitMs = 10000;
 
 std::string Field(const QJsonObject& command, const char* name) {

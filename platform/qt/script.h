@@ -56,7 +56,7 @@ private:
     size_t next_ = 0;
     QElapsedTimer waiting_;  // since the current wait began
     bool inWait_ = false;
-    QObject context_;        // scheduled steps die with the runner
+    QObject context_;  // scheduled steps die with the runner
 };
 
 }  // namespace corvale::qt

@@ -1,11 +1,10 @@
 #include "platform/qt/tab_control.h"
 
-#include <algorithm>
-
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
+#include <algorithm>
 
 namespace corvale::qt {
 

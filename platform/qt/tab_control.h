@@ -4,9 +4,9 @@
 // relative to the tab control itself (so the top rows lie under the tab bar, as designed) and
 // are clipped at its edges; only the current page is shown. Window thread only.
 
-#include <functional>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QTabBar;

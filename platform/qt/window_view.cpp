@@ -11,7 +11,10 @@ namespace corvale::qt {
 
 WindowView::WindowView(gui::Ui& ui, BrowserHost& browsers, const gui::WindowState& state,
                        std::uint64_t builtAt)
-    : QWidget(nullptr, Qt::Window), ui_(ui), browsers_(browsers), name_(state.name),
+    : QWidget(nullptr, Qt::Window),
+      ui_(ui),
+      browsers_(browsers),
+      name_(state.name),
       serial_(state.serial) {
     setObjectName(QString::fromStdString(state.name));
     setWindowTitle(FromGbk(state.title));

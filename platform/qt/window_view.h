@@ -5,11 +5,11 @@
 // are hidden. The view shows the model and hands what the member does to the Ui's input
 // members, which write it into the model before the event is dispatched. Window thread only.
 
+#include <QWidget>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-#include <QWidget>
 
 #include "platform/gui/ui.h"
 #include "platform/gui/window_model.h"

@@ -2,6 +2,7 @@
 // and hand the member's answer back.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
 
 #include "desktop_session.h"
 #include "sample_windows.h"
@@ -33,8 +33,8 @@ std::string GbkPath(const fs::path& path) { return text::FromUtf8(path.string())
 class ScratchFolder {
 public:
     ScratchFolder() {
-        path_ = fs::temp_directory_path() / ("corvale-qt-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(counter_++));
+        path_ = fs::temp_directory_path() /
+                ("corvale-qt-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::create_directories(path_);
     }
     ~ScratchFolder() { fs::remove_all(path_); }
@@ -71,9 +71,9 @@ TEST(QtBoxes, AWorkersMessageBoxShowsItsTextsAndReturnsTheButtonClicked) {
     DesktopSession session(SampleWindows());
     session.run("main", [&] {
         session.ui.startWorker([&] {
-            answer = session.ui.messageBox(Gbk("发现新版本，是否马上更新？\r\n第二行"),
-                                           Gbk("信息："), gui::MsgButtons::YesNo,
-                                           gui::MsgIcon::Question);
+            answer =
+                session.ui.messageBox(Gbk("发现新版本，是否马上更新？\r\n第二行"), Gbk("信息："),
+                                      gui::MsgButtons::YesNo, gui::MsgIcon::Question);
             answered = true;
         });
         auto* box = WaitForBox<QMessageBox>(session);

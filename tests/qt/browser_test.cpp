@@ -44,9 +44,9 @@ QString WriteGbkPage(const QTemporaryDir& folder) {
     QString path = folder.path() + QString("/个人信息.htm");
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(text::Gbk(
-        "<html><head><meta charset=\"gbk\"><title>个人信息</title></head>"
-        "<body>总IP数量：12。</body></html>")));
+    file.write(QByteArray::fromStdString(
+        text::Gbk("<html><head><meta charset=\"gbk\"><title>个人信息</title></head>"
+                  "<body>总IP数量：12。</body></html>")));
     return path;
 }
 
@@ -59,9 +59,8 @@ QString Title(DesktopSession& session) {
 
 bool EngineHolds(net::RequestEngine& engine, const std::string& name, const std::string& value) {
     std::vector<net::Cookie> cookies = engine.exportCookies();
-    return std::any_of(cookies.begin(), cookies.end(), [&](const net::Cookie& c) {
-        return c.name == name && c.value == value;
-    });
+    return std::any_of(cookies.begin(), cookies.end(),
+                       [&](const net::Cookie& c) { return c.name == name && c.value == value; });
 }
 
 TEST(QtBrowser, CookiesChangeFormBetweenTheEngineAndTheBrowser) {
@@ -145,8 +144,8 @@ TEST(QtBrowser, ALocalFileUnderAChineseNameIsShown) {
     DesktopSession session(WebWindow());
     session.run("web", [&] {
         session.ui.setUrl("web", "超文本浏览框1", text::FromUtf8(path.toStdString()));
-        EXPECT_TRUE(session.pumpUntil([&] { return Title(session) == QString("个人信息"); },
-                                      kPageLimit))
+        EXPECT_TRUE(
+            session.pumpUntil([&] { return Title(session) == QString("个人信息"); }, kPageLimit))
             << Title(session).toStdString();
     });
 }
@@ -159,7 +158,8 @@ TEST(QtBrowser, ALocalFileUnderAChineseNameIsShown) {
     DesktopSession session(WebWindow());
     session.run("web", [&] {
         session.ui.setUrl("web", "超文本浏览框1", text::FromUtf8(path.toStdString()));
-        auto* view = dynamic_cast<HtmlView*>(session.frontend.controlWidget("web", "超文本浏览框1"));
+        auto* view =
+            dynamic_cast<HtmlView*>(session.frontend.controlWidget("web", "超文本浏览框1"));
         auto* browser = static_cast<QTextBrowser*>(view->content());
         EXPECT_TRUE(browser->toPlainText().contains(QString("总IP数量")));
     });

@@ -2,6 +2,8 @@
 // no hidden field showing, and pictures of the login window and the signed-in main window that
 // show Chinese texts drawn with real glyphs.
 
+#include "ui/client_windows.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,7 +21,6 @@
 #include "platform/qt/gbk_text.h"
 #include "platform/qt/tab_control.h"
 #include "text/charset.h"
-#include "ui/client_windows.h"
 
 namespace corvale::qt::testing {
 namespace {

@@ -10,8 +10,7 @@
 
 namespace corvale::qt::testing {
 
-gui::ControlDef Control(std::string name, gui::ControlKind kind, gui::Rect rect,
-                        std::string text) {
+gui::ControlDef Control(std::string name, gui::ControlKind kind, gui::Rect rect, std::string text) {
     gui::ControlDef c;
     c.name = std::move(name);
     c.kind = kind;
@@ -48,8 +47,7 @@ void DesktopSession::run(const std::string& start, const std::function<void()>& 
     ui.run(start);
 }
 
-bool DesktopSession::pumpUntil(const std::function<bool()>& done,
-                               std::chrono::milliseconds limit) {
+bool DesktopSession::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QElapsedTimer clock;
     clock.start();
     ui.waitPumping([&] { return done() || clock.elapsed() >= limit.count(); });
@@ -90,7 +88,6 @@ void ExpectLayoutMatchesModel(DesktopSession& session, const std::string& win) {
         EXPECT_EQ(widget->isVisible(), MeantToBeSeen(session.ui, win, c)) << win << " " << c.name;
     }
 }
-
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -94,7 +94,8 @@ TEST(QtInput, TypedTextReachesTheModelAsGbk) {
 
         // A character without a GBK form (here from an input method) is held as "?".
         account->clear();
-        Commit(account, QString::fromUtf8("a\xF0\x9F\x98\x80" "b"));
+        Commit(account, QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                          "b"));
         EXPECT_EQ(session.ui.text("main", "编辑框1"), "a?b");
 
         // Lines typed into a multi-line box are held with the program's "\r\n".

@@ -37,7 +37,9 @@ TEST(QtPieces, TextsCrossTheGbkEdgeBothWays) {
     EXPECT_EQ(ToGbk(QString("帐号：demo")), text::Gbk("帐号：demo"));
     EXPECT_EQ(FromGbk(text::Gbk("帐号：demo")), QString("帐号：demo"));
     // What has no GBK form: "?" for typed text, nothing at all for a file name.
-    QString mixed = QString::fromUtf8("\xF0\x9F\x98\x80" "中\xEA\xB0\x80");
+    QString mixed = QString::fromUtf8(
+        "\xF0\x9F\x98\x80"
+        "中\xEA\xB0\x80");
     EXPECT_EQ(ToGbk(mixed), "?" + text::Gbk("中") + "?");
     EXPECT_FALSE(ToGbkExact(mixed));
     EXPECT_EQ(ShownLines(text::Gbk("一\r\n二\r\n")), QString("一\n二\n"));

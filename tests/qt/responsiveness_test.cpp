@@ -38,14 +38,12 @@ TEST(QtResponsiveness, ASlowRequestFromAButtonHandlerLeavesTheWindowResponsive) 
     // As the program's handlers send: the wait pumps the window's events.
     ui.on("main", "按钮1", gui::EventKind::Click, [&] {
         requestRunning = true;
-        answer = engine.SendHttpRequest(server.url("/post/sz1.php"), "POST", "", nullptr, "btn3=0",
-                                        nullptr, [&](const std::function<bool()>& done) {
-                                            ui.waitPumping(done);
-                                        });
+        answer = engine.SendHttpRequest(
+            server.url("/post/sz1.php"), "POST", "", nullptr, "btn3=0", nullptr,
+            [&](const std::function<bool()>& done) { ui.waitPumping(done); });
         requestRunning = false;
     });
-    ui.on("main", "按钮2", gui::EventKind::Click,
-          [&] { otherRanDuringRequest = requestRunning; });
+    ui.on("main", "按钮2", gui::EventKind::Click, [&] { otherRanDuringRequest = requestRunning; });
 
     session.run("main", [&] {
         // Ticks of a window-thread timer while the click's handler waits for its answer.

@@ -23,8 +23,8 @@ std::vector<gui::WindowDef> SampleWindows() {
     gui::ControlDef log = Control("编辑框3", ControlKind::Edit, {250, 40, 140, 50});
     log.multiLine = log.hScroll = log.vScroll = true;
     add(log);
-    add(Control("编辑框4", ControlKind::Edit, {400, 70, 80, 20}, "右边"));   // at the right edge
-    add(Control("编辑框5", ControlKind::Edit, {10, 300, 80, 20}, "下边"));   // at the bottom edge
+    add(Control("编辑框4", ControlKind::Edit, {400, 70, 80, 20}, "右边"));  // at the right edge
+    add(Control("编辑框5", ControlKind::Edit, {10, 300, 80, 20}, "下边"));  // at the bottom edge
     gui::ControlDef invisible = Control("编辑框6", ControlKind::Edit, {10, 70, 80, 20}, "隐藏");
     invisible.visible = false;
     add(invisible);
