@@ -67,8 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input = fuzz::AsText(data, size);
     if (!input.empty() && (input[0] == '\x01' || input[0] == '\x02')) {
         const auto pieces = fuzz::SplitInput(data + 1, size - 1, 2);
-        if (IsPlainAscii(pieces[0]) && IsPlainAscii(pieces[1])) {
-            CheckAgainstPlainBoost(pieces[0], pieces[1], input[0] == '\x02');
+        // Boost 1.74 reads one byte past the end of some malformed patterns (a "[=" set left
+        // open at the end); the client's patterns are fixed texts held in strings, whose
+        // terminator is that byte. The same here.
+        const std::string pattern(pieces[0]);
+        if (IsPlainAscii(pattern) && IsPlainAscii(pieces[1])) {
+            CheckAgainstPlainBoost(pattern, pieces[1], input[0] == '\x02');
         }
         return 0;
     }
