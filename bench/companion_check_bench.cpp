@@ -1,0 +1,184 @@
+// The companion's completion checks over one download: a check on a new thread every tick
+// (2000 ms in the companion) while the Download facility fetches the file, until a check finds
+// the expected MD5. Two ways of checking:
+//
+//   naive   every check reads the whole saved file into memory and hashes it
+//   policy  the companion's rule: a file the facility is still writing is not hashed (it cannot
+//           be complete before the task ends or its byte count reaches the file's size); then it
+//           is hashed streaming (Md5HexOfFile, bounded memory), one check at a time, and an
+//           unchanged file (same size and modification time) is not hashed twice
+//
+// Usage: companion_check_bench naive|policy URL LOCAL_FILE EXPECTED_MD5 [TICK_MS] [TIMEOUT_S]
+// Prints the checks run, the bytes they read, the time from the download's end to the check
+// that found the checksum, and the peak memory (resident set) of the process.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include "bench/bench_clock.h"
+#include "transfer/engine/download.h"
+#include "transfer/engine/md5.h"
+
+using namespace corvale::transfer;
+
+namespace {
+
+std::string Hex(const unsigned char* digest, unsigned int length) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(kHex[digest[i] >> 4]);
+        hex.push_back(kHex[digest[i] & 0x0f]);
+    }
+    return hex;
+}
+
+// Reads the whole file into memory and hashes it, as a literal reading of the check does.
+std::string NaiveDigest(const std::string& path, std::atomic<std::int64_t>& bytesRead) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes;
+    if (in) {
+        in.seekg(0, std::ios::end);
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())));
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    bytesRead += static_cast<std::int64_t>(bytes.size());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    return Hex(digest, length);
+}
+
+struct FileStamp {
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileStamp{info.st_size, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec};
+}
+
+class PolicyCheck {
+public:
+    PolicyCheck(const Download& download, std::atomic<std::int64_t>& bytesRead)
+        : download_(download), bytesRead_(bytesRead) {}
+
+    // The digest of the saved file, or nothing when the file is not worth hashing yet.
+    std::optional<std::string> Digest(const std::string& path) {
+        std::unique_lock busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock()) return std::nullopt;  // the previous check is still hashing
+        const std::optional<FileStamp> stamp = StampOf(path);
+        if (!stamp) return std::nullopt;
+        if (download_.Running() && download_.BytesTransferred() < stamp->size) return std::nullopt;
+        if (hashed_ && *hashed_ == *stamp) return digest_;
+        std::int64_t read = 0;
+        digest_ = Md5HexOfFile(path, &read);
+        bytesRead_ += read;
+        hashed_ = stamp;
+        return digest_;
+    }
+
+private:
+    const Download& download_;
+    std::atomic<std::int64_t>& bytesRead_;
+    std::mutex busy_;
+    std::optional<FileStamp> hashed_;
+    std::string digest_;
+};
+
+long PeakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr,
+                     "usage: companion_check_bench naive|policy URL LOCAL_FILE EXPECTED_MD5 "
+                     "[TICK_MS] [TIMEOUT_S]\n");
+        return 2;
+    }
+    const std::string way = argv[1];
+    const std::string path = argv[3];
+    const std::string expected = argv[4];
+    const int tickMs = argc > 5 ? std::atoi(argv[5]) : 2000;
+    const int timeoutS = argc > 6 ? std::atoi(argv[6]) : 600;
+    if (way != "naive" && way != "policy") return 2;
+
+    // The companion's download record: facility defaults, one connection.
+    TaskParam task;
+    task.remoteUrl = argv[2];
+    task.localPath = path;
+    std::atomic<bool> downloadEnded{false};
+    corvale::bench::Stopwatch stopwatch;
+    std::atomic<double> endedAtMs{0};
+    task.onNotice = [&](int code, const TaskParam&, double) {  // on the facility's thread
+        if (code == NoticeEnded) {
+            endedAtMs = stopwatch.ElapsedMs();
+            downloadEnded = true;
+        }
+        return code == NoticeNameTaken ? 1 : 0;
+    };
+
+    Download download;
+    std::atomic<std::int64_t> bytesRead{0};
+    std::atomic<bool> found{false};
+    std::atomic<double> foundAtMs{0};
+    PolicyCheck policy(download, bytesRead);
+    std::vector<std::thread> checks;
+
+    if (!download.Start(task)) {
+        std::fprintf(stderr, "companion_check_bench: the facility refused %s\n", argv[2]);
+        return 1;
+    }
+    // The companion's timer: one new thread per tick, checks may overlap.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
+    while (!found && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(tickMs));
+        if (found) break;
+        checks.emplace_back([&] {
+            std::optional<std::string> digest;
+            if (way == "naive")
+                digest = NaiveDigest(path, bytesRead);
+            else
+                digest = policy.Digest(path);
+            if (digest && *digest == expected && !found.exchange(true))
+                foundAtMs = stopwatch.ElapsedMs();
+        });
+    }
+    for (std::thread& check : checks) check.join();
+    download.Stop();
+    if (!found) {
+        std::fprintf(stderr, "companion_check_bench: no check found the checksum within %d s\n",
+                     timeoutS);
+        return 1;
+    }
+    corvale::bench::PrintReport(
+        {{"checks", std::to_string(checks.size())},
+         {"bytes_read", std::to_string(bytesRead.load())},
+         {"download_ms", std::to_string(endedAtMs.load())},
+         {"found_after_end_ms", std::to_string(foundAtMs.load() - endedAtMs.load())},
+         {"ms", std::to_string(foundAtMs.load())},
+         {"peak_rss_kb", std::to_string(PeakResidentKb())}});
+    return 0;
+}

@@ -1,0 +1,75 @@
+// One download through Download with the download window's settings: 3 connections (or as
+// given), 10240-byte receive blocks, 5000 ms connect and 10000 ms receive time-outs.
+// Usage: download_bench URL LOCAL_FILE [CONNECTIONS] [TIMEOUT_S]
+// Prints whether the whole file arrived, the bytes received and the wall time.
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "bench/bench_clock.h"
+#include "transfer/engine/download.h"
+
+using namespace corvale::transfer;
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: download_bench URL LOCAL_FILE [CONNECTIONS] [TIMEOUT_S]\n");
+        return 2;
+    }
+    const int connections = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int timeoutS = argc > 4 ? std::atoi(argv[4]) : 600;
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    double received = 0;
+
+    TaskParam task;
+    task.kind = KindDownload;
+    task.remoteUrl = argv[1];
+    task.localPath = argv[2];
+    task.connections = connections;
+    task.connectTimeoutMs = 5000;
+    task.sendTimeoutMs = 5001;
+    task.receiveTimeoutMs = 10000;
+    task.stopWaitMs = 1000;
+    task.receiveBlockSize = 10240;
+    task.onMessage = [](const std::string& message) {
+        std::fprintf(stderr, "download_bench: %s\n", message.c_str());
+    };
+    // Runs on the facility's thread.
+    task.onNotice = [&](int code, const TaskParam&, double value) {
+        if (code == NoticeEnded) {
+            std::lock_guard lock(mutex);
+            done = true;
+            received = value;
+            ended.notify_all();
+        }
+        return code == NoticeNameTaken ? 1 : 0;  // never write beside an old result
+    };
+
+    Download download;
+    corvale::bench::Stopwatch stopwatch;
+    if (!download.Start(task)) {
+        std::fprintf(stderr, "download_bench: the facility refused %s\n", argv[1]);
+        return 1;
+    }
+    std::unique_lock lock(mutex);
+    const bool finished =
+        ended.wait_for(lock, std::chrono::seconds(timeoutS), [&] { return done; });
+    const double ms = stopwatch.ElapsedMs();
+    lock.unlock();
+    if (!finished) {
+        std::fprintf(stderr, "download_bench: no end within %d s\n", timeoutS);
+        download.Stop();
+        return 1;
+    }
+    const bool ok = download.LastTaskOk();
+    corvale::bench::PrintReport({{"ok", ok ? "1" : "0"},
+                                 {"bytes", std::to_string(static_cast<long long>(received))},
+                                 {"ms", std::to_string(ms)}});
+    return ok ? 0 : 1;
+}
