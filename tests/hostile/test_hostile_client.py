@@ -9,7 +9,8 @@ keep answering meanwhile, and nothing may be lost, planted or run:
 - downloads from hostile_server.py (names that reach out of the folder, a name already taken,
   a transfer reset half-way);
 - FTP servers that refuse the login or the file, and a file name that would carry a command;
-- things planted where the companion program is written before it is started.
+- things planted where the companion program is written before it is started;
+- save names on the companion's file page that reach out of the Desktop folder.
 """
 
 import os
@@ -26,6 +27,7 @@ from driver import Driver, DriverError
 
 HERE = Path(__file__).resolve().parent
 HOSTILE_SERVER = HERE / "hostile_server.py"
+COMPANION_BIN = os.environ.get("CORVALE_COMPANION_BIN")
 FTP_SERVER = common.REPO_ROOT / "tests" / "transfer" / "engine" / "ftp_server.py"
 PYTHON = "/usr/bin/python3"
 START_TIMEOUT_S = 20
@@ -314,6 +316,50 @@ class CompanionPlantTest(common.ClientTestCase):
         written = private / name
         self.assertNotEqual(written.read_bytes(), planted)
         self.assertEqual(stat.S_IMODE(written.stat().st_mode), 0o700)
+
+
+@unittest.skipUnless(COMPANION_BIN, "CORVALE_COMPANION_BIN names no companion program")
+class CompanionSaveNameTest(common.ClientTestCase):
+    """The companion saves under the name its file page gives, made a plain name in the
+    Desktop folder."""
+
+    FILE_ID = 8401  # a file of the demo data
+
+    def file_page(self, name: bytes) -> bytes:
+        return ("<html><body><p>文件大小：1.2 KB&nbsp;</p><p>MD5:0</p><p>下载地址：".encode("gbk")
+                + name + b"</p><h2>x</h2></body></html>")
+
+    def test_save_names_stay_in_the_desktop_folder(self):
+        cases = [
+            ("../../x".encode(), "x"),
+            ("/etc/x".encode(), "etcx"),
+            ("a/b".encode(), "ab"),
+            (b"", "download"),
+            (b"..", "download"),
+            ("謀.txt".encode("gbk"), "謀.txt"),  # D6 5C
+            ("億|.txt".encode("gbk"), "億|.txt"),  # 83 7C
+            (b"a\r\nb", "ab"),
+            (b"a\0b", "download"),  # the page ends at its zero byte, before the name's end
+            (b"n" * 300 + b".txt", "n" * 196 + ".txt"),
+        ]
+        for name, saved in cases:
+            with self.subTest(saved):
+                home = self.new_home()
+                self.service.add_fault("/ym.php", times=1, body=self.file_page(name),
+                                       content_type="text/html; charset=GBK")
+                companion = Driver([COMPANION_BIN, "--frontend=headless", "--manual-timers",
+                                    f"--self-name=_{self.FILE_ID}_.exe"],
+                                   env=dict(self.service.client_env(), **home.env()))
+                self.addCleanup(self._shutdown, companion)
+                common.wait_idle(companion)
+                self.assertEqual(common.text(companion, "companion", "编辑框1"),
+                                 f"{home.desktop}/{saved}")
+                companion.click("companion", "按钮1")
+                common.wait_idle(companion, 60000)
+                self.assertEqual([p.name for p in home.desktop.iterdir()], [saved])
+                self.assertEqual({p.name for p in home.root.iterdir()},
+                                 {"Documents", "Desktop", "tmp"})
+                companion.shutdown()
 
 
 if __name__ == "__main__":
