@@ -48,16 +48,21 @@ std::string Hex(std::string_view bytes) {
     return hex;
 }
 
-TEST(HostileDownload, AResetMidBodyFailsAndLeavesNoFile) {
+// A reset half-way through the body, and header lines without end (which the HTTP library
+// breaks off at its own limit, so memory stays bounded).
+TEST(HostileDownload, BrokenAnswersFailAndLeaveNoFile) {
     HostileServer server;
     ASSERT_TRUE(server.ready());
-    ScratchFolder folder;
-    NoticeLog log;
-    Download download;
-    ASSERT_TRUE(download.Start(DownloadInto(folder.path(), server.Url("/reset-mid-body/r.bin"), log)));
-    ASSERT_TRUE(log.WaitForEnds(1));
-    EXPECT_FALSE(download.LastTaskOk());
-    EXPECT_TRUE(FilesUnder(folder.path()).empty());
+    for (const char* path : {"/reset-mid-body/r.bin", "/endless-headers/e.bin"}) {
+        SCOPED_TRACE(path);
+        ScratchFolder folder;
+        NoticeLog log;
+        Download download;
+        ASSERT_TRUE(download.Start(DownloadInto(folder.path(), server.Url(path), log)));
+        ASSERT_TRUE(log.WaitForEnds(1));
+        EXPECT_FALSE(download.LastTaskOk());
+        EXPECT_TRUE(FilesUnder(folder.path()).empty());
+    }
 }
 
 // Names whose GBK bytes hold "\" or "|" as a second byte, absolute paths, dot names, over-long

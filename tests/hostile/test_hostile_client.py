@@ -28,6 +28,8 @@ from driver import Driver, DriverError
 HERE = Path(__file__).resolve().parent
 HOSTILE_SERVER = HERE / "hostile_server.py"
 COMPANION_BIN = os.environ.get("CORVALE_COMPANION_BIN")
+sys.path.insert(0, str(HERE))
+from hostile_server import FILE as FILE_BYTES  # noqa: E402  the file the download cases serve
 FTP_SERVER = common.REPO_ROOT / "tests" / "transfer" / "engine" / "ftp_server.py"
 PYTHON = "/usr/bin/python3"
 START_TIMEOUT_S = 20
@@ -194,6 +196,9 @@ class HostileDownloadTest(common.ClientTestCase):
             ("/named/" + "億|.txt".encode("gbk").hex() + "/f", "億|.txt"),     # 83 7C
             ("/named-ext/a%0D%0Ab%00c.txt/f", "abc.txt"),
             ("/reset-mid-body/broken.bin", None),
+            # Servers that answer a Range request wrongly still give the exact file.
+            ("/range-ignored/ignored.bin", "ignored.bin"),
+            ("/range-wrong/wrong.bin", "wrong.bin"),
         ]
         expected = {"謀.txt"}
         for path, saved in cases:
@@ -205,6 +210,8 @@ class HostileDownloadTest(common.ClientTestCase):
                     expected.add(saved)
                 self.assertEqual({p.name for p in folder.iterdir()}, expected)
         self.assertEqual((folder / "謀.txt").read_bytes(), b"mine")
+        for name in expected - {"謀.txt"}:
+            self.assertEqual((folder / name).read_bytes(), FILE_BYTES, name)
         # Nothing anywhere else in the scratch home but its own folders.
         outside = {p.relative_to(root).parts[0] for p in root.rglob("*")
                    if folder not in p.parents and p != folder}
