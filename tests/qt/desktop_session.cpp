@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "platform/gui/window_model.h"
@@ -44,6 +45,35 @@ void DesktopSession::run(const std::string& start, const std::function<void()>& 
         if (shown && QTest::qWaitForWindowExposed(frontend.window(start))) steps();
         ui.quit();
     });
+    ui.run(start);
+}
+
+void DesktopSession::runSteps(const std::string& start, std::vector<Step> steps) {
+    size_t next = 0;
+    QElapsedTimer waiting;
+    waiting.start();
+    QTimer stepper;
+    QObject::connect(&stepper, &QTimer::timeout, [&] {
+        if (next >= steps.size()) {
+            stepper.stop();
+            ui.quit();
+            return;
+        }
+        const Step& step = steps[next];
+        if (step.ready && !step.ready()) {
+            if (waiting.elapsed() < step.limit.count()) return;
+            ADD_FAILURE() << "step not ready in time: " << step.what;
+            next = steps.size();
+            return;
+        }
+        // On to the next step before acting: an act that opens a modal window returns only when
+        // that window is gone, and the steps go on meanwhile. Qt never fires a timer inside its
+        // own callback, so the act runs from a timer of its own.
+        ++next;
+        waiting.restart();
+        if (step.act) QTimer::singleShot(0, &stepper, step.act);
+    });
+    stepper.start(20);
     ui.run(start);
 }
 

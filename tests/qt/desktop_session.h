@@ -22,6 +22,14 @@ gui::ControlDef Control(std::string name, gui::ControlKind kind, gui::Rect rect,
                         std::string text = "");
 gui::ControlDef OnPage(gui::ControlDef control, std::string tab, int page);
 
+// One step of a program run by steps: once ready() holds (at once when empty), act() runs.
+struct Step {
+    std::string what;  // names the step in a failure
+    std::function<bool()> ready;
+    std::function<void()> act;
+    std::chrono::milliseconds limit = 20s;  // for ready() to come true
+};
+
 class DesktopSession {
 public:
     explicit DesktopSession(std::vector<gui::WindowDef> windows,
@@ -30,6 +38,11 @@ public:
 
     // Shows start, runs steps on the window thread once it is on screen, then ends the program.
     void run(const std::string& start, const std::function<void()>& steps);
+    // Runs the program from start, taking the steps from a timer, so they go on inside whatever
+    // loop the window thread is in (a modal window's, a handler's wait for its request), as a
+    // member's input would. A step that is not ready in time fails the test; after the last step,
+    // or a failed one, the program ends.
+    void runSteps(const std::string& start, std::vector<Step> steps);
     // Processes window events until done() holds or limit has passed; returns done().
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
     // Lets the window thread run for a while (for things that must not happen).

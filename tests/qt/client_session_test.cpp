@@ -1,0 +1,153 @@
+// The real client, its operations bound by the event table, on the stand-in service and shown
+// by the desktop front end: a member signs in by typing and clicking in the real windows, and by
+// the QQ login window, whose web page and the program's own requests share one sign-in.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "desktop_session.h"
+#include "net/request_engine.h"
+#include "shell/app.h"
+#include "shell/config.h"
+#include "standin_process.h"
+#include "text/charset.h"
+#include "ui/client_windows.h"
+#include "ui/event_table.h"
+
+namespace corvale::qt::testing {
+namespace {
+
+using text::Gbk;
+
+// The client as the program entry builds it, pointed at a stand-in of its own and at folders
+// of its own.
+class ClientOnStandin {
+public:
+    ClientOnStandin()
+        : config_(ConfigFor(standin_)),
+          session_(ui::ClientWindows(config_), &engine_),
+          app_(config_, session_.ui, engine_, FoldersIn(home_)) {
+        ui::BindClientEvents(app_);
+    }
+    ~ClientOnStandin() { session_.ui.waitForWorkers(10s); }
+
+    StandinProcess& standin() { return standin_; }
+    DesktopSession& session() { return session_; }
+    shell::App& app() { return app_; }
+
+    bool windowShown(const std::string& win) {
+        WindowView* view = session_.frontend.window(win);
+        return view && view->isVisible();
+    }
+
+private:
+    static shell::Config ConfigFor(const StandinProcess& standin) {
+        shell::Config config = shell::Config::fromEnvironment();
+        config.serviceBaseUrl = standin.baseUrl("service");
+        config.folderBaseUrl = standin.baseUrl("folder");
+        config.downloadBaseUrl = standin.baseUrl("download");
+        config.ftpHost = standin.ftpHost();
+        return config;
+    }
+    static shell::Folders FoldersIn(const QTemporaryDir& home) {
+        std::filesystem::path root = home.path().toStdString();
+        for (const char* sub : {"Documents", "Desktop", "tmp"}) {
+            std::filesystem::create_directories(root / sub);
+        }
+        std::filesystem::permissions(root / "tmp", std::filesystem::perms::owner_all);
+        return {root / "Documents", root / "Desktop", root / "tmp"};
+    }
+
+    StandinProcess standin_;
+    QTemporaryDir home_;
+    shell::Config config_;
+    net::RequestEngine engine_;
+    DesktopSession session_;
+    shell::App app_;
+};
+
+bool ListShows(QListWidget* list, const QString& text) {
+    return list && !list->findItems(text, Qt::MatchExactly).isEmpty();
+}
+
+TEST(QtClientSession, AMemberSignsInAndOpensAFolderThroughTheRealWindows) {
+    ClientOnStandin client;
+    ASSERT_TRUE(client.standin().ok());
+    DesktopSession& session = client.session();
+    client.session().runSteps(
+        "main", {
+                    {"the login window shows", [&] { return client.windowShown("login"); },
+                     [&] {
+                         QTest::keyClicks(session.widget("login", "编辑框1"), "demo");
+                         QTest::keyClicks(session.widget("login", "编辑框2"), "demo123");
+                         Click(session.widget("login", "按钮1"));
+                     }},
+                    {"the main window lists the folders",
+                     [&] {
+                         return !session.ui.exists("login") && client.windowShown("main") &&
+                                ListShows(session.widget<QListWidget>("main", "列表框2"), "文档");
+                     },
+                     [&] {
+                         EXPECT_EQ(session.ui.text("main", "标签7"), Gbk("欢迎您回来：demo"));
+                         auto* folders = session.widget<QListWidget>("main", "列表框2");
+                         QListWidgetItem* folder = folders->findItems("文档", Qt::MatchExactly)[0];
+                         session.ui.setCurrentPage("main", "选择夹1", 1);
+                         Click(folders->viewport(), Qt::LeftButton,
+                               folders->visualItemRect(folder).center());
+                     }},
+                    {"the folder's files are listed",
+                     [&] {
+                         return ListShows(session.widget<QListWidget>("main", "列表框3"),
+                                          QString("年度总结.doc"));
+                     },
+                     nullptr},
+                });
+    EXPECT_EQ(client.app().session.get().accountName, "demo");
+}
+
+TEST(QtClientSession, TheQqWindowsPageAndTheProgramShareOneSignIn) {
+    ClientOnStandin client;
+    ASSERT_TRUE(client.standin().ok());
+    DesktopSession& session = client.session();
+    auto pageRequested = [&] {
+        QJsonDocument log =
+            client.standin().control("GET", "/_test/requests?path=/QQ/example/oauth/index.php");
+        return !log["requests"].toArray().isEmpty();
+    };
+    client.session().runSteps(
+        "main",
+        {
+            {"the login window shows", [&] { return client.windowShown("login"); },
+             [&] { Click(session.widget("login", "按钮4")); }},
+            {"the QQ window opens", [&] { return client.windowShown("qq"); },
+             // The program asks for the sign-in every three seconds; it waits until the test has
+             // authorised the page's sign-in, so the answer can only come through the cookies.
+             [&] { session.ui.setInterval("qq", "时钟1", 0); }},
+            {"the QQ page is requested", pageRequested,
+             [&] {
+                 QJsonDocument authorised = client.standin().control("POST", "/_test/qq/authorise");
+                 EXPECT_EQ(authorised["authorised"].toInt(), 1);
+                 session.ui.setInterval("qq", "时钟1", 3000);
+             }},
+            {"the program is signed in through the page",
+             [&] {
+                 return !session.ui.exists("qq") && !session.ui.exists("login") &&
+                        client.windowShown("main");
+             },
+             nullptr, 30s},
+        });
+    shell::SessionFields signedIn = client.app().session.get();
+    EXPECT_EQ(signedIn.accountName, Gbk("QQ用户"));
+    EXPECT_EQ(signedIn.loggedInViaQq, 12);
+    EXPECT_FALSE(signedIn.accountKey.empty());
+}
+
+}  // namespace
+}  // namespace corvale::qt::testing
