@@ -7,6 +7,16 @@
 #include "text/text.h"
 
 namespace corvale::shell {
+namespace {
+
+// The address comes from the service, over plain HTTP: only a web page goes to the desktop's
+// opener, never a local file or an address of another kind that some handler would act on.
+bool IsWebAddress(std::string_view address) {
+    const std::string scheme = text::ToLowerAscii(text::Left(address, 8));
+    return scheme.starts_with("http://") || scheme.starts_with("https://");
+}
+
+}  // namespace
 
 std::optional<VersionAnnouncement> ReadVersionFile(std::string_view page) {
     const std::vector<std::string> fields = text::SplitText(page, "|");
@@ -23,7 +33,8 @@ void CheckForUpdate(App& app) {
         app.log(text::Gbk("当前软件是最新版本。\r\n"));
         return;
     }
-    if (AskYesNo(app.ui, text::Gbk("发现新版本，是否马上更新？"))) {
+    if (AskYesNo(app.ui, text::Gbk("发现新版本，是否马上更新？")) &&
+        IsWebAddress(announced->address)) {
         app.ui.openTarget(announced->address, "open");
     }
     // There is no way to keep using an outdated client, whatever the login window shows.

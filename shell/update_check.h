@@ -20,9 +20,9 @@ std::optional<VersionAnnouncement> ReadVersionFile(std::string_view page);
 
 // Worker thread (after the saved login has been restored). When the service announces this
 // client's own version, logs that it is up to date. When it announces another, asks whether to
-// update (Yes opens the download page) and ends the process with exit code 0 either way. A
-// version file that cannot be read leaves everything as it is: an outage of the service must
-// not close every client.
+// update (Yes opens the download page, when it is an http or https address) and ends the process
+// with exit code 0 either way. A version file that cannot be read leaves everything as it is: an
+// outage of the service must not close every client.
 void CheckForUpdate(App& app);
 
 // Any thread: the page read "guanli.php?pid=1" that counts a visit; the answer and any failure

@@ -10,7 +10,8 @@ keep answering meanwhile, and nothing may be lost, planted or run:
   a transfer reset half-way);
 - FTP servers that refuse the login or the file, and a file name that would carry a command;
 - things planted where the companion program is written before it is started;
-- save names on the companion's file page that reach out of the Desktop folder.
+- save names on the companion's file page that reach out of the Desktop folder;
+- a version file whose download address is not a web page.
 """
 
 import os
@@ -367,6 +368,29 @@ class CompanionSaveNameTest(common.ClientTestCase):
                 self.assertEqual({p.name for p in home.root.iterdir()},
                                  {"Documents", "Desktop", "tmp"})
                 companion.shutdown()
+
+
+class UpdateAddressTest(common.ClientTestCase):
+    def test_only_a_web_address_is_opened(self):
+        # The version file comes over plain HTTP: whoever answers in its place must not have
+        # the desktop open a local file or any other kind of address.
+        cases = [
+            ("file:///etc/passwd", False),
+            ("/home/member/Downloads/update.desktop", False),
+            ("javascript:alert(1)", False),
+            ("smb://127.0.0.1/share/setup.exe", False),
+            ("HTTPS://127.0.0.1/new", True),
+        ]
+        for address, opened in cases:
+            with self.subTest(address):
+                self.service.set_version(version="56", address=address)
+                client = self.start_client()
+                common.answer_msgbox(client, "发现新版本，是否马上更新？", button="yes",
+                                     ends_program=True)
+                self.assertEqual(common.exit_code(client), 0)
+                expected = [{"event": "open", "target": address, "verb": "open"}]
+                self.assertEqual([e for e in client.events() if e["event"] == "open"],
+                                 expected if opened else [])
 
 
 if __name__ == "__main__":
