@@ -24,7 +24,10 @@ constexpr int kMaxAlternativeNames = 99;
 constexpr int kMaxRedirects = 5;
 constexpr int kPollSliceMs = 100;
 constexpr int kMaxFirstPauseMs = 200;
-constexpr long kMinReceiveBuffer = 1024;
+// Reads are at least 64 KiB, whatever smaller receive block the task asks for: every read costs
+// curl a poll and a receive and us a write, and with the download window's 10240-byte blocks
+// that took a fifth more system time per GiB than one curl connection reading 100 KiB at a time.
+constexpr long kMinReceiveBuffer = 64 * 1024;
 constexpr long kMaxReceiveBuffer = 512 * 1024;
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)";
 constexpr char kAnonymousPassword[] = "anonymous@example.com";
