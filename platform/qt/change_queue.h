@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/frontend.h"
 #include "platform/gui/window_model.h"
 
 namespace corvale::qt {
@@ -22,6 +23,8 @@ struct ControlChange {
     std::uint64_t windowSerial = 0;  // the creation of the window the snapshot belongs to
     std::uint64_t sequence = 0;      // position among all reads of the queue
     gui::ControlState state;
+    // An HTML view was pointed at an address, perhaps the one it shows: it loads it again.
+    bool addressSet = false;
 };
 
 // Thread-safe.
@@ -31,7 +34,7 @@ public:
     // longer exists. *wasEmpty tells whether the queue was empty before, so the caller knows it
     // must arrange for a drain.
     bool record(const gui::WindowModel& model, const std::string& win, const std::string& ctl,
-                bool* wasEmpty);
+                gui::Property what, bool* wasEmpty);
     // A snapshot of a whole window ordered with the changes: every change with a sequence below
     // *sequence is already in it. Nothing when the window does not exist.
     std::optional<gui::WindowState> snapshotWindow(const gui::WindowModel& model,

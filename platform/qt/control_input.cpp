@@ -80,6 +80,7 @@ void WindowView::connectInput(const std::string& ctl, Control& control) {
             // the keyboard selects by moving the current entry.
             connect(list, &QAbstractItemView::pressed, this,
                     [this, win, ctl](const QModelIndex& index) {
+                        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
                         input(ctl, [&] { return ui_.select(win, ctl, index.row()); });
                     });
             connect(list, &QListWidget::currentRowChanged, this, [this, win, ctl](int row) {

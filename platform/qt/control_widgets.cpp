@@ -151,7 +151,8 @@ void ShowCombo(QComboBox* combo, const ControlState& state, const ControlState* 
     if (combo->currentIndex() != state.selection) combo->setCurrentIndex(state.selection);
 }
 
-void ShowKind(QWidget* widget, const ControlState& state, const ControlState* before) {
+void ShowKind(QWidget* widget, const ControlState& state, const ControlState* before,
+              bool addressSet) {
     bool textChanged = !before || before->text != state.text;
     switch (state.kind) {
         case ControlKind::Edit:
@@ -186,7 +187,7 @@ void ShowKind(QWidget* widget, const ControlState& state, const ControlState* be
             break;
         }
         case ControlKind::HtmlView:
-            if (!before || before->url != state.url) {
+            if (!before || before->url != state.url || addressSet) {
                 static_cast<HtmlView*>(widget)->setAddress(state.url);
             }
             break;
@@ -208,8 +209,9 @@ QWidget* CreateControlWidget(const ControlState& state, QWidget* parent, Browser
     return widget;
 }
 
-void ShowControlState(QWidget* widget, const ControlState& state, const ControlState* before) {
-    ShowKind(widget, state, before);
+void ShowControlState(QWidget* widget, const ControlState& state, const ControlState* before,
+                      bool addressSet) {
+    ShowKind(widget, state, before, addressSet);
     widget->setEnabled(state.enabled);
     widget->setVisible(state.visible());
 }

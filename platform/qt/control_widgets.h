@@ -24,7 +24,8 @@ QWidget* CreateControlWidget(const gui::ControlState& state, QWidget* parent,
 
 // Makes widget show state. before: what it shows now (nullptr right after creation), so only
 // what changed is touched and a text box keeps its cursor when its text did not change.
+// addressSet: an HTML view was pointed at its address again and loads it again.
 void ShowControlState(QWidget* widget, const gui::ControlState& state,
-                      const gui::ControlState* before);
+                      const gui::ControlState* before, bool addressSet = false);
 
 }  // namespace corvale::qt

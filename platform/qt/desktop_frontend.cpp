@@ -161,9 +161,9 @@ QWidget* DesktopFrontend::controlWidget(const std::string& win, const std::strin
 // --- Control changes ---
 
 void DesktopFrontend::controlChanged(const std::string& win, const std::string& ctl,
-                                     gui::Property) {
+                                     gui::Property what) {
     bool wasEmpty = false;
-    if (!changes_.record(ui_.model(), win, ctl, &wasEmpty)) return;
+    if (!changes_.record(ui_.model(), win, ctl, what, &wasEmpty)) return;
     if (onWindowThread()) {
         drainChanges();  // a handler's change shows at once, also while it waits for a request
     } else if (wasEmpty) {
@@ -182,7 +182,7 @@ void DesktopFrontend::drainChanges() {
         for (const ControlChange& change : changes) {
             WindowView* view = window(change.win);
             if (view && view->serial() == change.windowSerial) {
-                view->apply(change.state, change.sequence);
+                view->apply(change);
             }
         }
     }

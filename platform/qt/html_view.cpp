@@ -131,7 +131,11 @@ void HtmlView::setAddress(std::string_view gbkAddress) {
     address_ = AddressUrl(gbkAddress);
     auto* browser = static_cast<QTextBrowser*>(content_);
     if (address_.isLocalFile()) {
-        browser->setSource(address_, QTextDocument::HtmlResource);
+        if (browser->source() == address_) {
+            browser->reload();  // pointed at it again: the file may have been written anew
+        } else {
+            browser->setSource(address_, QTextDocument::HtmlResource);
+        }
     } else {
         browser->setPlainText(address_.toString());
     }

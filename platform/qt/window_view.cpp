@@ -70,7 +70,8 @@ void WindowView::connectTimer(const std::string& ctl, Control& control) {
     if (control.shown.interval > 0) control.timer->start(control.shown.interval);
 }
 
-void WindowView::showState(Control& control, const gui::ControlState& state, bool first) {
+void WindowView::showState(Control& control, const gui::ControlState& state, bool first,
+                           bool addressSet) {
     if (control.timer) {
         if (first || control.shown.interval != state.interval) {
             if (state.interval > 0) {
@@ -81,18 +82,18 @@ void WindowView::showState(Control& control, const gui::ControlState& state, boo
         }
     } else if (control.widget) {
         applying_ = true;
-        ShowControlState(control.widget, state, first ? nullptr : &control.shown);
+        ShowControlState(control.widget, state, first ? nullptr : &control.shown, addressSet);
         applying_ = false;
     }
     control.shown = state;
 }
 
-void WindowView::apply(const gui::ControlState& state, std::uint64_t sequence) {
+void WindowView::apply(const ControlChange& change) {
     if (retired_) return;
-    auto it = controls_.find(state.name);
-    if (it == controls_.end() || sequence <= it->second.shownSequence) return;
-    it->second.shownSequence = sequence;
-    showState(it->second, state, false);
+    auto it = controls_.find(change.state.name);
+    if (it == controls_.end() || change.sequence <= it->second.shownSequence) return;
+    it->second.shownSequence = change.sequence;
+    showState(it->second, change.state, false, change.addressSet);
 }
 
 void WindowView::resync(const std::string& ctl) {

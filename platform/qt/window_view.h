@@ -13,6 +13,7 @@
 
 #include "platform/gui/ui.h"
 #include "platform/gui/window_model.h"
+#include "platform/qt/change_queue.h"
 
 class QTimer;
 
@@ -30,8 +31,8 @@ public:
 
     const std::string& name() const { return name_; }
     std::uint64_t serial() const { return serial_; }
-    // A change read at `sequence`: shown unless the view was built from a later snapshot.
-    void apply(const gui::ControlState& state, std::uint64_t sequence);
+    // A change of a control: shown unless the view was built from a later snapshot.
+    void apply(const ControlChange& change);
     // Shows the control as the model holds it now (after the Ui refused the member's input).
     void resync(const std::string& ctl);
     // The model destroyed the window: the view is hidden, its timers stop and input is ignored.
@@ -57,7 +58,8 @@ private:
     void addControl(const gui::ControlState& state);
     void connectInput(const std::string& ctl, Control& control);
     void connectTimer(const std::string& ctl, Control& control);
-    void showState(Control& control, const gui::ControlState& state, bool first);
+    void showState(Control& control, const gui::ControlState& state, bool first,
+                   bool addressSet = false);
     // Runs the member's input unless the view is showing a change or is retired; when the Ui
     // refuses it, the control shows the model's state again.
     void input(const std::string& ctl, const std::function<gui::InputResult()>& give);

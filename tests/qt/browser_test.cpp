@@ -138,14 +138,25 @@ TEST(QtBrowser, ASignInDoneByTheProgramIsSeenByThePages) {
     });
 }
 
-TEST(QtBrowser, ALocalFileUnderAChineseNameIsShown) {
+TEST(QtBrowser, ALocalFileUnderAChineseNameIsShownAndShownAnewWhenPointedAtAgain) {
     QTemporaryDir folder;
     QString path = WriteGbkPage(folder);
     DesktopSession session(WebWindow());
     session.run("web", [&] {
-        session.ui.setUrl("web", "超文本浏览框1", text::FromUtf8(path.toStdString()));
+        std::string address = text::FromUtf8(path.toStdString());
+        session.ui.setUrl("web", "超文本浏览框1", address);
         EXPECT_TRUE(
             session.pumpUntil([&] { return Title(session) == QString("个人信息"); }, kPageLimit))
+            << Title(session).toStdString();
+        // The profile page is written anew each time its tab is shown, under the same name.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(
+            text::Gbk("<html><head><meta charset=\"gbk\"><title>新的数据</title></head></html>")));
+        file.close();
+        session.ui.setUrl("web", "超文本浏览框1", address);
+        EXPECT_TRUE(
+            session.pumpUntil([&] { return Title(session) == QString("新的数据"); }, kPageLimit))
             << Title(session).toStdString();
     });
 }

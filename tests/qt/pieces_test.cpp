@@ -59,10 +59,11 @@ protected:
                       Control("b", gui::ControlKind::Edit, {0, 20, 10, 10})};
         return w;
     }
-    void set(const std::string& ctl, const std::string& text) {
+    void set(const std::string& ctl, const std::string& text,
+             gui::Property what = gui::Property::Text) {
         model_.write("w", ctl, [&](gui::ControlState& c) { c.text = text; });
         bool wasEmpty = false;
-        ASSERT_TRUE(queue_.record(model_, "w", ctl, &wasEmpty));
+        ASSERT_TRUE(queue_.record(model_, "w", ctl, what, &wasEmpty));
     }
     static std::vector<std::string> Shown(const std::vector<ControlChange>& changes) {
         std::vector<std::string> shown;
@@ -85,12 +86,25 @@ TEST_F(ChangeQueueTest, KeepsTheOrderOfChangesAndFoldsOnlyABurstOfOneControl) {
 
 TEST_F(ChangeQueueTest, TellsWhenADrainIsNeededAndIgnoresWhatIsGone) {
     bool wasEmpty = false;
-    ASSERT_TRUE(queue_.record(model_, "w", "a", &wasEmpty));
+    const gui::Property text = gui::Property::Text;
+    ASSERT_TRUE(queue_.record(model_, "w", "a", text, &wasEmpty));
     EXPECT_TRUE(wasEmpty);
-    ASSERT_TRUE(queue_.record(model_, "w", "b", &wasEmpty));
+    ASSERT_TRUE(queue_.record(model_, "w", "b", text, &wasEmpty));
     EXPECT_FALSE(wasEmpty);
-    EXPECT_FALSE(queue_.record(model_, "w", "missing", &wasEmpty));
-    EXPECT_FALSE(queue_.record(model_, "gone", "a", &wasEmpty));
+    EXPECT_FALSE(queue_.record(model_, "w", "missing", text, &wasEmpty));
+    EXPECT_FALSE(queue_.record(model_, "gone", "a", text, &wasEmpty));
+}
+
+// Pointing a view at the address it shows loads the page again, also when a later change of the
+// same control folds into that one.
+TEST_F(ChangeQueueTest, AnAddressSetAgainIsKeptThroughFolding) {
+    set("a", "x", gui::Property::Url);
+    set("a", "x", gui::Property::Enabled);
+    set("b", "y");
+    std::vector<ControlChange> changes = queue_.takeAll();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_TRUE(changes[0].addressSet);
+    EXPECT_FALSE(changes[1].addressSet);
 }
 
 TEST_F(ChangeQueueTest, AWindowSnapshotHoldsEveryChangeReadBeforeIt) {
