@@ -578,7 +578,7 @@ class Bench:
         pages.mkdir(exist_ok=True)
         tool = self.tool("file_list_parse_bench")
         repeat = 3  # runs per side and round: these are short
-        ours_per_entry = {}
+        ours_per_entry, bare_per_entry = {}, {}
         for entries in sizes:
             page = pages / f"well-formed-{entries}.html"
             pattern = pages / "pattern.txt"
@@ -597,15 +597,20 @@ class Bench:
             self.rounds_of([("ours", lambda r: timed(ours, "ours")),
                             ("bare", lambda r: timed(bare, "bare"))])
             ours_per_entry[entries] = ours.median / entries * 1000
+            bare_per_entry[entries] = bare.median / entries * 1000
             self.rows.append(Row(f"file-list page parse, {entries} entries", ours, bare,
                                  "<= 1.2x the bare loop", 1.2))
         if len(ours_per_entry) > 1:
+            # A page that outgrows the caches costs more per entry for any reader: the bare loop
+            # on the same pages is the measure of linear.
             smallest, largest = min(ours_per_entry), max(ours_per_entry)
             growth = Side("", "x", False)
             growth.add(ours_per_entry[largest] / ours_per_entry[smallest])
+            bare_growth = Side("bare Boost.Regex loop", "x", False)
+            bare_growth.add(bare_per_entry[largest] / bare_per_entry[smallest])
             self.rows.append(Row(f"file-list page parse: cost per entry at {largest} entries "
-                                 f"against {smallest}", growth, None,
-                                 "linear (about 1x; <= 1.5x)", 1.5))
+                                 f"against {smallest}", growth, bare_growth,
+                                 "linear: <= 1.5x the bare loop's growth", 1.5))
 
     def parse_hostile(self):
         sizes = [10000] if self.quick else [10000, 100000]
@@ -758,7 +763,7 @@ BENCHMARKS = {
 }
 
 HEADER = ["figure", "ours: median (min-max)", "reference: median (min-max)", "ratio", "goal",
-          "met", "measured"]
+          "met", "benchmark, measured"]
 TABLE_BEGIN = "<!-- bench table: written by bench/run.sh -->"
 TABLE_END = "<!-- end of bench table -->"
 RUN_BEGIN = "<!-- bench run: written by bench/run.sh -->"
@@ -783,7 +788,7 @@ def read_table(text):
         return {}
     block = text.split(TABLE_BEGIN, 1)[1].split(TABLE_END, 1)[0]
     rows = {}
-    for line in block.splitlines()[2:]:
+    for line in block.strip().splitlines()[2:]:  # below the header and its rule
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
         if len(cells) == len(HEADER):
             rows[cells[0]] = cells
@@ -821,6 +826,10 @@ def write_doc(doc, rows, args, ran):
     fresh = {row[0]: row for row in rows}
     merged = [fresh.pop(figure, cells) for figure, cells in read_table(text).items()]
     merged += fresh.values()
+    # In the order of the benchmarks, which the last column names.
+    order = list(BENCHMARKS)
+    merged.sort(key=lambda cells: order.index(cells[-1].split(",")[0])
+                if cells[-1].split(",")[0] in order else len(order))
     table = markdown_table(merged)
     text = re.sub(re.escape(TABLE_BEGIN) + ".*?" + re.escape(TABLE_END),
                   lambda _: f"{TABLE_BEGIN}\n{table}\n{TABLE_END}", text, flags=re.S)
@@ -853,15 +862,18 @@ def main():
     failed = []
     try:
         for name in names:
+            first_row = len(bench.rows)
             try:
                 BENCHMARKS[name](bench)
             except Exception as error:  # one failing benchmark does not hide the others
                 failed.append(name)
                 print(f"{name}: FAILED: {error}", file=sys.stderr, flush=True)
+            for row in bench.rows[first_row:]:
+                row.benchmark = name
     finally:
         bench.stop_peers()
     date = datetime.date.today().isoformat()
-    rows = [row.cells(date) for row in bench.rows]
+    rows = [row.cells(f"{row.benchmark}, {date}") for row in bench.rows]
     print()
     print(terminal_table(rows))
     print(f"\n{len(names)} benchmarks in {time.monotonic() - started:.0f} s"

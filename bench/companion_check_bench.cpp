@@ -2,7 +2,8 @@
 // (2000 ms in the companion) while the Download facility fetches the file, until a check finds
 // the expected MD5. Two ways of checking:
 //
-//   naive   every check reads the whole saved file into memory and hashes it
+//   naive   every check reads the whole saved file into memory and hashes it (at most two
+//           checks at a time: see the timer loop)
 //   policy  the companion's rule: a file the facility is still writing is not hashed (it cannot
 //           be complete before the task ends or its byte count reaches the file's size); then it
 //           is hashed streaming (Md5HexOfFile, bounded memory), one check at a time, and an
@@ -34,6 +35,8 @@
 using namespace corvale::transfer;
 
 namespace {
+
+constexpr int kMaxNaiveChecks = 2;
 
 std::string Hex(const unsigned char* digest, unsigned int length) {
     static const char kHex[] = "0123456789abcdef";
@@ -151,11 +154,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "companion_check_bench: the facility refused %s\n", argv[2]);
         return 1;
     }
-    // The companion's timer: one new thread per tick, checks may overlap.
+    // The companion's timer: one new thread per tick, checks may overlap. Naive checks each hold
+    // the whole file, and on a busy machine one outlasts several ticks, so their number is
+    // capped here (a tick that finds the cap reached starts none): uncapped, they pile up until
+    // the system runs out of memory.
+    std::atomic<int> naiveRunning{0};
+    long skippedTicks = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
     while (!found && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(tickMs));
         if (found) break;
+        if (way == "naive" && naiveRunning >= kMaxNaiveChecks) {
+            ++skippedTicks;
+            continue;
+        }
+        if (way == "naive") ++naiveRunning;
         checks.emplace_back([&] {
             std::optional<std::string> digest;
             if (way == "naive")
@@ -164,6 +177,7 @@ int main(int argc, char** argv) {
                 digest = policy.Digest(path);
             if (digest && *digest == expected && !found.exchange(true))
                 foundAtMs = stopwatch.ElapsedMs();
+            if (way == "naive") --naiveRunning;
         });
     }
     for (std::thread& check : checks) check.join();
@@ -175,6 +189,7 @@ int main(int argc, char** argv) {
     }
     corvale::bench::PrintReport(
         {{"checks", std::to_string(checks.size())},
+         {"skipped_ticks", std::to_string(skippedTicks)},
          {"bytes_read", std::to_string(bytesRead.load())},
          {"download_ms", std::to_string(endedAtMs.load())},
          {"found_after_end_ms", std::to_string(foundAtMs.load() - endedAtMs.load())},

@@ -29,7 +29,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     $SUDO chmod 755 "$policy"
     made_policy=1
   fi
-  trap '[ -n "$made_policy" ] && $SUDO rm -f "$policy"' EXIT
+  trap 'if [ -n "$made_policy" ]; then $SUDO rm -f "$policy"; fi' EXIT
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
