@@ -94,10 +94,18 @@ private:
 
 bool BrowserHost::HasWebEngine() { return true; }
 
-HtmlView::HtmlView(BrowserHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+HtmlView::HtmlView(BrowserHost& host, QWidget* parent) : QWidget(parent), host_(host) {}
+
+// A web view starts the browser: its processes, and its set-up on the window thread. Made at
+// the first address, or when the view is first shown, views nobody has looked at yet cost
+// nothing: made with their windows, they kept the client's first window waiting some 300 ms.
+void HtmlView::ensureContent() {
+    if (content_) return;
     auto* view = new QWebEngineView(this);
     BrowserHost::Impl* impl = &host_.impl();
     view->setPage(new BrowserPage(impl->profile, view, [impl] { impl->pushCookies(); }));
+    view->setGeometry(rect());
+    view->show();
     content_ = view;
 }
 
@@ -108,6 +116,8 @@ HtmlView::~HtmlView() {
 
 void HtmlView::setAddress(std::string_view gbkAddress) {
     address_ = AddressUrl(gbkAddress);
+    if (address_.isEmpty() && !content_) return;  // blank until shown or given a page
+    ensureContent();
     host_.impl().pushCookies();
     static_cast<QWebEngineView*>(content_)->setUrl(address_.isEmpty() ? QUrl("about:blank")
                                                                       : address_);
@@ -127,6 +137,8 @@ HtmlView::HtmlView(BrowserHost& host, QWidget* parent) : QWidget(parent), host_(
 
 HtmlView::~HtmlView() = default;
 
+void HtmlView::ensureContent() {}
+
 void HtmlView::setAddress(std::string_view gbkAddress) {
     address_ = AddressUrl(gbkAddress);
     auto* browser = static_cast<QTextBrowser*>(content_);
@@ -143,7 +155,14 @@ void HtmlView::setAddress(std::string_view gbkAddress) {
 
 #endif
 
-void HtmlView::resizeEvent(QResizeEvent*) { content_->setGeometry(rect()); }
+void HtmlView::resizeEvent(QResizeEvent*) {
+    if (content_) content_->setGeometry(rect());
+}
+
+void HtmlView::showEvent(QShowEvent* event) {
+    ensureContent();
+    QWidget::showEvent(event);
+}
 
 BrowserHost::BrowserHost(net::RequestEngine* cookieEngine) : cookieEngine_(cookieEngine) {}
 

@@ -29,13 +29,17 @@ public:
 
     void setAddress(std::string_view gbkAddress);
     QUrl address() const { return address_; }
-    // The widget that shows the page (a web view or the stand-in text browser).
+    // The widget that shows the page (a web view or the stand-in text browser). A web view is
+    // made at the first address or the first showing of the view: nullptr until then.
     QWidget* content() const { return content_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void ensureContent();
+
     BrowserHost& host_;
     QWidget* content_ = nullptr;
     QUrl address_;
