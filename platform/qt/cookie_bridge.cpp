@@ -1,6 +1,7 @@
-#include "platform/qt/cookie_bridge.h"
-
+// Built with Qt WebEngine only: without it there is no browser cookie store to share.
 #ifdef CORVALE_QT_WEBENGINE
+
+#include "platform/qt/cookie_bridge.h"
 
 #include <QDateTime>
 #include <QWebEngineCookieStore>

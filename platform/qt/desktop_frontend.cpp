@@ -143,6 +143,7 @@ void DesktopFrontend::windowHidden(const std::string& win) {
 void DesktopFrontend::windowDestroyed(const std::string& win) {
     auto it = windows_.find(win);
     if (it == windows_.end()) return;
+    if (menu_ && menu_->parent() == it->second.get()) retire(menu_.data());  // its menu goes too
     it->second->retire();
     retire(it->second.release());
     windows_.erase(it);

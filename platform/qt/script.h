@@ -3,8 +3,9 @@
 // (scripts/run.sh without a display) signs in, turns the pages and saves pictures with it. The
 // program reads the file named by the environment variable CORVALE_QT_SCRIPT.
 //
-// One JSON object a line, named as in the driver protocol where the protocol has the command;
-// input goes through the widgets, as a member's would:
+// One JSON object a line, named as in the driver protocol where the protocol has the command.
+// Typing and clicks go through the widgets, as a member's would; choosing an entry or a page is
+// the member's choice as the driver's select gives it (the entry already chosen too):
 //   {"cmd":"set","win":"login","ctl":"编辑框1","text":"demo"}   types into an edit box
 //   {"cmd":"click","win":"login","ctl":"按钮1"}                   clicks a button or check box
 //   {"cmd":"select","win":"main","ctl":"选择夹1","index":1}       picks an entry or a tab page
