@@ -19,6 +19,8 @@ namespace corvale::qt {
 namespace {
 
 using gui::ControlKind;
+
+constexpr int kLabelLinePixels = 13;
 using gui::ControlState;
 
 QWidget* CreateEdit(const ControlState& state, QWidget* parent) {
@@ -46,7 +48,7 @@ QWidget* Create(const ControlState& state, QWidget* parent, BrowserHost& browser
             return CreateEdit(state, parent);
         case ControlKind::Label: {
             auto* label = new QLabel(parent);
-            label->setTextFormat(Qt::PlainText);
+            label->setTextFormat(Qt::RichText);  // only for the line height; see LabelHtml
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             return label;
@@ -78,6 +80,21 @@ QWidget* Create(const ControlState& state, QWidget* parent, BrowserHost& browser
             return nullptr;
     }
     return nullptr;
+}
+
+// A label's text as it is (nothing in it is markup), in lines one pixel apart. The labels were laid
+// out for a desktop font whose lines are as high as its characters; a CJK font's own line height
+// would push the last lines of a long label out of its box.
+QString LabelHtml(const QString& text) {
+    QString html;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        html += QStringLiteral(
+                    "<p style=\"margin:0; white-space:pre-wrap; line-height:%1px;"
+                    " -qt-line-height-type:fixed;\">%2</p>")
+                    .arg(kLabelLinePixels)
+                    .arg(line.toHtmlEscaped());
+    }
+    return html;
 }
 
 // A button caption shows "&" as it is rather than as a shortcut mark.
@@ -163,7 +180,8 @@ void ShowKind(QWidget* widget, const ControlState& state, const ControlState* be
             }
             break;
         case ControlKind::Label:
-            if (textChanged) static_cast<QLabel*>(widget)->setText(ShownLines(state.text));
+            if (textChanged)
+                static_cast<QLabel*>(widget)->setText(LabelHtml(ShownLines(state.text)));
             break;
         case ControlKind::Button:
             if (textChanged) static_cast<QPushButton*>(widget)->setText(Caption(state.text));

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "desktop_session.h"
 #include "platform/gui/window_model.h"
@@ -22,6 +23,13 @@ namespace corvale::qt::testing {
 namespace {
 
 using text::Gbk;
+
+// What a label shows, as plain text.
+QString LabelShows(QLabel* label) {
+    QTextDocument shown;
+    shown.setHtml(label->text());
+    return shown.toPlainText();
+}
 
 TEST(QtLayout, ControlsSitAtTheirDesignPlacesAndOnlyTheVisibleOnesAreSeen) {
     DesktopSession session(SampleWindows());
@@ -65,8 +73,10 @@ TEST(QtLayout, EachKindShowsTheModelsState) {
         EXPECT_FALSE(session.widget<QPushButton>("main", "按钮1")->isEnabled());
         session.ui.setText("main", "按钮2", Gbk("√开启&关闭"));
         EXPECT_EQ(session.widget<QPushButton>("main", "按钮2")->text(), QString("√开启&&关闭"));
-        session.ui.setText("main", "标签1", Gbk("欢迎您回来：小明"));
-        EXPECT_EQ(session.widget<QLabel>("main", "标签1")->text(), QString("欢迎您回来：小明"));
+        // A label shows its text as it is, markup-like parts and line breaks included.
+        session.ui.setText("main", "标签1", Gbk("欢迎您回来：<b>小明</b> &amp;\r\n第二行"));
+        EXPECT_EQ(LabelShows(session.widget<QLabel>("main", "标签1")),
+                  QString("欢迎您回来：<b>小明</b> &amp;\n第二行"));
         session.ui.setChecked("main", "选择框1", true);
         EXPECT_TRUE(session.widget<QCheckBox>("main", "选择框1")->isChecked());
         session.ui.setProgress("main", "进度条", 42);
@@ -94,7 +104,8 @@ TEST(QtLayout, AWorkersChangesReachTheWidgetsInTheirOrder) {
         // What the list held each time the label changed, as the window thread showed it.
         std::vector<int> countsSeenWithLabel;
         QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, label, [&] {
-            countsSeenWithLabel.push_back(label->text() == QString("完毕") ? -1 : list->count());
+            countsSeenWithLabel.push_back(LabelShows(label) == QString("完毕") ? -1
+                                                                               : list->count());
         });
         constexpr int kLines = 300;
         session.ui.startWorker([&] {
@@ -103,7 +114,7 @@ TEST(QtLayout, AWorkersChangesReachTheWidgetsInTheirOrder) {
             for (int i = 0; i < kLines; ++i) session.ui.appendText("main", "编辑框3", "line\r\n");
             session.ui.setText("main", "标签1", Gbk("完毕"));
         });
-        ASSERT_TRUE(session.pumpUntil([&] { return label->text() == QString("完毕"); }));
+        ASSERT_TRUE(session.pumpUntil([&] { return LabelShows(label) == QString("完毕"); }));
         EXPECT_EQ(list->count(), 2);
         EXPECT_EQ(list->currentRow(), 0);
         EXPECT_EQ(list->item(1)->text(), QString("文件乙"));
