@@ -43,7 +43,7 @@ for stage in $stages; do
         ;;
     tsan)
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-            build_and_test build-tsan "Window|Frontend|Headless|platform|RequestEngine|Cookie|Ftp|Download|e2e" \
+            build_and_test build-tsan "Window|Frontend|Headless|platform|RequestEngine|Cookie|Ftp|Download|[Hh]ostile|e2e" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALE_SANITIZE=thread -DCORVALE_BUILD_QT=OFF
         ;;
     *)
