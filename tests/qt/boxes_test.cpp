@@ -16,7 +16,7 @@
 #include <fstream>
 #include <optional>
 
-#include "desktop_session.h"
+#include "desktop_program.h"
 #include "sample_windows.h"
 #include "text/charset.h"
 
@@ -52,31 +52,31 @@ private:
 
 // The one box the front end shows, once it is up.
 template <class Box>
-Box* WaitForBox(DesktopSession& session) {
+Box* WaitForBox(DesktopProgram& program) {
     Box* box = nullptr;
-    session.pumpUntil([&] {
-        std::vector<int> open = session.frontend.openBoxes();
-        box = open.size() == 1 ? qobject_cast<Box*>(session.frontend.box(open[0])) : nullptr;
+    program.pumpUntil([&] {
+        std::vector<int> open = program.frontend.openBoxes();
+        box = open.size() == 1 ? qobject_cast<Box*>(program.frontend.box(open[0])) : nullptr;
         return box && box->isVisible();
     });
     if (box && !QTest::qWaitForWindowExposed(box)) box = nullptr;
     return box;
 }
 
-// What a worker shares with a test outlives the session, which waits for its workers.
+// What a worker shares with a test outlives the program, which waits for its workers.
 
 TEST(QtBoxes, AWorkersMessageBoxShowsItsTextsAndReturnsTheButtonClicked) {
     std::atomic<bool> answered = false;
     gui::Answer answer = gui::Answer::Cancel;
-    DesktopSession session(SampleWindows());
-    session.run("main", [&] {
-        session.ui.startWorker([&] {
+    DesktopProgram program(SampleWindows());
+    program.run("main", [&] {
+        program.ui.startWorker([&] {
             answer =
-                session.ui.messageBox(Gbk("发现新版本，是否马上更新？\r\n第二行"), Gbk("信息："),
+                program.ui.messageBox(Gbk("发现新版本，是否马上更新？\r\n第二行"), Gbk("信息："),
                                       gui::MsgButtons::YesNo, gui::MsgIcon::Question);
             answered = true;
         });
-        auto* box = WaitForBox<QMessageBox>(session);
+        auto* box = WaitForBox<QMessageBox>(program);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle(), QString("信息："));
         EXPECT_EQ(box->text(), QString("发现新版本，是否马上更新？\n第二行"));
@@ -85,9 +85,9 @@ TEST(QtBoxes, AWorkersMessageBoxShowsItsTextsAndReturnsTheButtonClicked) {
         // A worker's box blocks no window.
         EXPECT_EQ(box->windowModality(), Qt::NonModal);
         Click(box->button(QMessageBox::No));
-        ASSERT_TRUE(session.pumpUntil([&] { return answered.load(); }));
+        ASSERT_TRUE(program.pumpUntil([&] { return answered.load(); }));
         EXPECT_EQ(answer, gui::Answer::No);
-        EXPECT_TRUE(session.frontend.openBoxes().empty());
+        EXPECT_TRUE(program.frontend.openBoxes().empty());
     });
 }
 
@@ -95,40 +95,40 @@ TEST(QtBoxes, AWorkersMessageBoxShowsItsTextsAndReturnsTheButtonClicked) {
 // must take the member's click, not sit blocked beneath the modal window.
 TEST(QtBoxes, AWorkersBoxCanBeAnsweredWhileAModalWindowIsUp) {
     std::atomic<bool> answered = false;
-    DesktopSession session(SampleWindows());
-    session.run("main", [&] {
-        session.ui.post([&] {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(session.frontend.window("modal")));
-            session.ui.startWorker([&] {
-                session.ui.messageBox(Gbk("登录失败，帐号密码错误！"), Gbk("信息："),
+    DesktopProgram program(SampleWindows());
+    program.run("main", [&] {
+        program.ui.post([&] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(program.frontend.window("modal")));
+            program.ui.startWorker([&] {
+                program.ui.messageBox(Gbk("登录失败，帐号密码错误！"), Gbk("信息："),
                                       gui::MsgButtons::Ok);
                 answered = true;
             });
-            auto* box = WaitForBox<QMessageBox>(session);
+            auto* box = WaitForBox<QMessageBox>(program);
             ASSERT_NE(box, nullptr);
             Click(box->button(QMessageBox::Ok));
-            EXPECT_TRUE(session.pumpUntil([&] { return answered.load(); }));
-            session.ui.destroy("modal");
+            EXPECT_TRUE(program.pumpUntil([&] { return answered.load(); }));
+            program.ui.destroy("modal");
         });
-        session.ui.showModal("modal");
+        program.ui.showModal("modal");
         EXPECT_TRUE(answered);
     });
 }
 
 TEST(QtBoxes, ABoxOfTheWindowThreadBlocksTheWindowsBeneath) {
-    DesktopSession session(SampleWindows());
+    DesktopProgram program(SampleWindows());
     int clicks = 0;
-    session.ui.on("main", "按钮1", gui::EventKind::Click, [&] { ++clicks; });
-    session.run("main", [&] {
-        session.ui.post([&] {
-            auto* box = WaitForBox<QMessageBox>(session);
+    program.ui.on("main", "按钮1", gui::EventKind::Click, [&] { ++clicks; });
+    program.run("main", [&] {
+        program.ui.post([&] {
+            auto* box = WaitForBox<QMessageBox>(program);
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-            Click(session.widget("main", "按钮1"));
+            Click(program.widget("main", "按钮1"));
             EXPECT_EQ(clicks, 0);
             QTest::keyClick(box, Qt::Key_Escape);  // closing an OK box answers OK
         });
-        EXPECT_EQ(session.ui.messageBox(Gbk("已复制"), Gbk("信息："), gui::MsgButtons::Ok),
+        EXPECT_EQ(program.ui.messageBox(Gbk("已复制"), Gbk("信息："), gui::MsgButtons::Ok),
                   gui::Answer::Ok);
     });
 }
@@ -140,18 +140,18 @@ TEST(QtBoxes, TheFileDialogOpensAsAskedAndReturnsGbkPaths) {
     folder.touch("\xF0\x9F\x98\x80.txt");  // a name without a GBK form
     std::atomic<bool> answered = false;
     std::vector<std::string> files;
-    DesktopSession session(SampleWindows());
-    session.run("main", [&] {
+    DesktopProgram program(SampleWindows());
+    program.run("main", [&] {
         gui::FileDialogOptions options;
         options.title = Gbk("请选择文件");
         options.filter = Gbk("所有文件（*.*）");
         options.initialDir = GbkPath(folder.path()) + "/";
         options.multiSelect = true;
-        session.ui.startWorker([&] {
-            files = session.ui.openFiles(options);
+        program.ui.startWorker([&] {
+            files = program.ui.openFiles(options);
             answered = true;
         });
-        auto* dialog = WaitForBox<QFileDialog>(session);
+        auto* dialog = WaitForBox<QFileDialog>(program);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QString("请选择文件"));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
@@ -165,7 +165,7 @@ TEST(QtBoxes, TheFileDialogOpensAsAskedAndReturnsGbkPaths) {
         names->setText("\"甲.txt\" \"乙\" \"\xF0\x9F\x98\x80.txt\"");
         EXPECT_EQ(dialog->selectedFiles().size(), 3);
         static_cast<QDialog*>(dialog)->accept();  // the Open button
-        ASSERT_TRUE(session.pumpUntil([&] { return answered.load(); }));
+        ASSERT_TRUE(program.pumpUntil([&] { return answered.load(); }));
         // The name without a GBK form is left out (and the member told), never passed on mangled.
         std::vector<std::string> expected = {GbkPath(folder.path() / fs::u8path("甲.txt")),
                                              GbkPath(folder.path() / fs::u8path("乙"))};
@@ -179,41 +179,41 @@ TEST(QtBoxes, TheFolderBrowserReturnsTheChosenFolder) {
     ScratchFolder folder;
     fs::create_directory(folder.path() / fs::u8path("下载"));
     std::optional<std::string> chosen;
-    DesktopSession session(SampleWindows());
-    session.run("main", [&] {
-        session.ui.startWorker([&] { chosen = session.ui.browseFolder(Gbk("请选择一个文件夹")); });
-        auto* dialog = WaitForBox<QFileDialog>(session);
+    DesktopProgram program(SampleWindows());
+    program.run("main", [&] {
+        program.ui.startWorker([&] { chosen = program.ui.browseFolder(Gbk("请选择一个文件夹")); });
+        auto* dialog = WaitForBox<QFileDialog>(program);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QString("请选择一个文件夹"));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
         dialog->setDirectory(QString::fromStdString(folder.path().string()));
         dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString("下载"));
         static_cast<QDialog*>(dialog)->accept();  // the Open button
-        ASSERT_TRUE(session.pumpUntil([&] { return chosen.has_value(); }));
+        ASSERT_TRUE(program.pumpUntil([&] { return chosen.has_value(); }));
         EXPECT_EQ(*chosen, GbkPath(folder.path() / fs::u8path("下载")));
     });
 }
 
 TEST(QtBoxes, ClipboardAndDetachedStartUseTheDesktop) {
     ScratchFolder folder;
-    DesktopSession session(SampleWindows());
-    // A program under a Chinese name, which the program knows by its GBK bytes.
-    fs::path program = folder.path() / fs::u8path("_启动_.sh");
+    DesktopProgram program(SampleWindows());
+    // A program to start under a Chinese name, which the program knows by its GBK bytes.
+    fs::path starter = folder.path() / fs::u8path("_启动_.sh");
     fs::path marker = folder.path() / "started";
-    std::ofstream(program) << "#!/bin/sh\necho \"$0\" > \"" << marker.string() << "\"\n";
-    fs::permissions(program, fs::perms::owner_all);
-    session.run("main", [&] {
-        session.ui.startWorker([&] {
-            session.ui.setClipboard(Gbk("哥们儿，快加入"));
-            session.ui.spawn(GbkPath(program), GbkPath(program));
+    std::ofstream(starter) << "#!/bin/sh\necho \"$0\" > \"" << marker.string() << "\"\n";
+    fs::permissions(starter, fs::perms::owner_all);
+    program.run("main", [&] {
+        program.ui.startWorker([&] {
+            program.ui.setClipboard(Gbk("哥们儿，快加入"));
+            program.ui.spawn(GbkPath(starter), GbkPath(starter));
         });
-        EXPECT_TRUE(session.pumpUntil(
+        EXPECT_TRUE(program.pumpUntil(
             [&] { return QGuiApplication::clipboard()->text() == QString("哥们儿，快加入"); }));
-        EXPECT_TRUE(session.pumpUntil([&] { return fs::exists(marker) && fs::file_size(marker); }));
+        EXPECT_TRUE(program.pumpUntil([&] { return fs::exists(marker) && fs::file_size(marker); }));
     });
     std::string firstLine;
     std::getline(std::ifstream(marker), firstLine);
-    EXPECT_EQ(firstLine, program.string());
+    EXPECT_EQ(firstLine, starter.string());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "desktop_session.h"
+#include "desktop_program.h"
 #include "net/request_engine.h"
 #include "platform/qt/html_view.h"
 #include "text/charset.h"
@@ -52,8 +52,8 @@ QString WriteGbkPage(const QTemporaryDir& folder) {
 
 #ifdef CORVALE_QT_WEBENGINE
 
-QString Title(DesktopSession& session) {
-    auto* view = dynamic_cast<HtmlView*>(session.frontend.controlWidget("web", "超文本浏览框1"));
+QString Title(DesktopProgram& program) {
+    auto* view = dynamic_cast<HtmlView*>(program.frontend.controlWidget("web", "超文本浏览框1"));
     return static_cast<QWebEngineView*>(view->content())->title();
 }
 
@@ -102,10 +102,10 @@ TEST(QtBrowser, ASignInDoneInAPageIsSeenByTheProgramsRequests) {
         return answer;
     });
     net::RequestEngine engine;
-    DesktopSession session(WebWindow(), &engine);
-    session.run("web", [&] {
-        session.ui.setUrl("web", "超文本浏览框1", server.url("/QQ/example/oauth/index.php"));
-        ASSERT_TRUE(session.pumpUntil([&] { return EngineHolds(engine, "PHPSESSID", "qq42"); },
+    DesktopProgram program(WebWindow(), &engine);
+    program.run("web", [&] {
+        program.ui.setUrl("web", "超文本浏览框1", server.url("/QQ/example/oauth/index.php"));
+        ASSERT_TRUE(program.pumpUntil([&] { return EngineHolds(engine, "PHPSESSID", "qq42"); },
                                       kPageLimit));
         engine.FetchPage(server.url("/qdlxx.php"));
         std::optional<HttpRequest> poll = server.waitForRequest("/qdlxx.php", 5s);
@@ -124,13 +124,13 @@ TEST(QtBrowser, ASignInDoneByTheProgramIsSeenByThePages) {
         return answer;
     });
     net::RequestEngine engine;
-    DesktopSession session(WebWindow(), &engine);
-    session.run("web", [&] {
+    DesktopProgram program(WebWindow(), &engine);
+    program.run("web", [&] {
         EXPECT_EQ(engine.SendHttpRequest(server.url("/csx.php"), "POST", "", nullptr, "zh=a&mm=b"),
                   "7x9");
-        session.ui.setUrl("web", "超文本浏览框1", server.url("/sc/index2.php?zh=k&ml=0"));
+        program.ui.setUrl("web", "超文本浏览框1", server.url("/sc/index2.php?zh=k&ml=0"));
         std::optional<HttpRequest> page;
-        session.pumpUntil(
+        program.pumpUntil(
             [&] { return (page = server.waitForRequest("/sc/index2.php", 0ms)).has_value(); },
             kPageLimit);
         ASSERT_TRUE(page);
@@ -141,23 +141,23 @@ TEST(QtBrowser, ASignInDoneByTheProgramIsSeenByThePages) {
 TEST(QtBrowser, ALocalFileUnderAChineseNameIsShownAndShownAnewWhenPointedAtAgain) {
     QTemporaryDir folder;
     QString path = WriteGbkPage(folder);
-    DesktopSession session(WebWindow());
-    session.run("web", [&] {
+    DesktopProgram program(WebWindow());
+    program.run("web", [&] {
         std::string address = text::FromUtf8(path.toStdString());
-        session.ui.setUrl("web", "超文本浏览框1", address);
+        program.ui.setUrl("web", "超文本浏览框1", address);
         EXPECT_TRUE(
-            session.pumpUntil([&] { return Title(session) == QString("个人信息"); }, kPageLimit))
-            << Title(session).toStdString();
+            program.pumpUntil([&] { return Title(program) == QString("个人信息"); }, kPageLimit))
+            << Title(program).toStdString();
         // The profile page is written anew each time its tab is shown, under the same name.
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(
             text::Gbk("<html><head><meta charset=\"gbk\"><title>新的数据</title></head></html>")));
         file.close();
-        session.ui.setUrl("web", "超文本浏览框1", address);
+        program.ui.setUrl("web", "超文本浏览框1", address);
         EXPECT_TRUE(
-            session.pumpUntil([&] { return Title(session) == QString("新的数据"); }, kPageLimit))
-            << Title(session).toStdString();
+            program.pumpUntil([&] { return Title(program) == QString("新的数据"); }, kPageLimit))
+            << Title(program).toStdString();
     });
 }
 
@@ -166,11 +166,11 @@ TEST(QtBrowser, ALocalFileUnderAChineseNameIsShownAndShownAnewWhenPointedAtAgain
 TEST(QtBrowser, ALocalFileUnderAChineseNameIsShown) {
     QTemporaryDir folder;
     QString path = WriteGbkPage(folder);
-    DesktopSession session(WebWindow());
-    session.run("web", [&] {
-        session.ui.setUrl("web", "超文本浏览框1", text::FromUtf8(path.toStdString()));
+    DesktopProgram program(WebWindow());
+    program.run("web", [&] {
+        program.ui.setUrl("web", "超文本浏览框1", text::FromUtf8(path.toStdString()));
         auto* view =
-            dynamic_cast<HtmlView*>(session.frontend.controlWidget("web", "超文本浏览框1"));
+            dynamic_cast<HtmlView*>(program.frontend.controlWidget("web", "超文本浏览框1"));
         auto* browser = static_cast<QTextBrowser*>(view->content());
         EXPECT_TRUE(browser->toPlainText().contains(QString("总IP数量")));
     });

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "desktop_session.h"
+#include "desktop_program.h"
 #include "net/request_engine.h"
 #include "shell/app.h"
 #include "shell/config.h"
@@ -32,18 +32,18 @@ class ClientOnStandin {
 public:
     ClientOnStandin()
         : config_(ConfigFor(standin_)),
-          session_(ui::ClientWindows(config_), &engine_),
-          app_(config_, session_.ui, engine_, FoldersIn(home_)) {
+          program_(ui::ClientWindows(config_), &engine_),
+          app_(config_, program_.ui, engine_, FoldersIn(home_)) {
         ui::BindClientEvents(app_);
     }
-    ~ClientOnStandin() { session_.ui.waitForWorkers(10s); }
+    ~ClientOnStandin() { program_.ui.waitForWorkers(10s); }
 
     StandinProcess& standin() { return standin_; }
-    DesktopSession& session() { return session_; }
+    DesktopProgram& program() { return program_; }
     shell::App& app() { return app_; }
 
     bool windowShown(const std::string& win) {
-        WindowView* view = session_.frontend.window(win);
+        WindowView* view = program_.frontend.window(win);
         return view && view->isVisible();
     }
 
@@ -69,7 +69,7 @@ private:
     QTemporaryDir home_;
     shell::Config config_;
     net::RequestEngine engine_;
-    DesktopSession session_;
+    DesktopProgram program_;
     shell::App app_;
 };
 
@@ -77,34 +77,34 @@ bool ListShows(QListWidget* list, const QString& text) {
     return list && !list->findItems(text, Qt::MatchExactly).isEmpty();
 }
 
-TEST(QtClientSession, AMemberSignsInAndOpensAFolderThroughTheRealWindows) {
+TEST(QtClientSignIn, AMemberSignsInAndOpensAFolderThroughTheRealWindows) {
     ClientOnStandin client;
     ASSERT_TRUE(client.standin().ok());
-    DesktopSession& session = client.session();
-    client.session().runSteps(
+    DesktopProgram& program = client.program();
+    client.program().runSteps(
         "main", {
                     {"the login window shows", [&] { return client.windowShown("login"); },
                      [&] {
-                         QTest::keyClicks(session.widget("login", "编辑框1"), "demo");
-                         QTest::keyClicks(session.widget("login", "编辑框2"), "demo123");
-                         Click(session.widget("login", "按钮1"));
+                         QTest::keyClicks(program.widget("login", "编辑框1"), "demo");
+                         QTest::keyClicks(program.widget("login", "编辑框2"), "demo123");
+                         Click(program.widget("login", "按钮1"));
                      }},
                     {"the main window lists the folders",
                      [&] {
-                         return !session.ui.exists("login") && client.windowShown("main") &&
-                                ListShows(session.widget<QListWidget>("main", "列表框2"), "文档");
+                         return !program.ui.exists("login") && client.windowShown("main") &&
+                                ListShows(program.widget<QListWidget>("main", "列表框2"), "文档");
                      },
                      [&] {
-                         EXPECT_EQ(session.ui.text("main", "标签7"), Gbk("欢迎您回来：demo"));
-                         auto* folders = session.widget<QListWidget>("main", "列表框2");
+                         EXPECT_EQ(program.ui.text("main", "标签7"), Gbk("欢迎您回来：demo"));
+                         auto* folders = program.widget<QListWidget>("main", "列表框2");
                          QListWidgetItem* folder = folders->findItems("文档", Qt::MatchExactly)[0];
-                         session.ui.setCurrentPage("main", "选择夹1", 1);
+                         program.ui.setCurrentPage("main", "选择夹1", 1);
                          Click(folders->viewport(), Qt::LeftButton,
                                folders->visualItemRect(folder).center());
                      }},
                     {"the folder's files are listed",
                      [&] {
-                         return ListShows(session.widget<QListWidget>("main", "列表框3"),
+                         return ListShows(program.widget<QListWidget>("main", "列表框3"),
                                           QString("年度总结.doc"));
                      },
                      nullptr},
@@ -112,33 +112,33 @@ TEST(QtClientSession, AMemberSignsInAndOpensAFolderThroughTheRealWindows) {
     EXPECT_EQ(client.app().session.get().accountName, "demo");
 }
 
-TEST(QtClientSession, TheQqWindowsPageAndTheProgramShareOneSignIn) {
+TEST(QtClientSignIn, TheQqWindowsPageAndTheProgramShareOneSignIn) {
     ClientOnStandin client;
     ASSERT_TRUE(client.standin().ok());
-    DesktopSession& session = client.session();
+    DesktopProgram& program = client.program();
     auto pageRequested = [&] {
         QJsonDocument log =
             client.standin().control("GET", "/_test/requests?path=/QQ/example/oauth/index.php");
         return !log["requests"].toArray().isEmpty();
     };
-    client.session().runSteps(
+    client.program().runSteps(
         "main",
         {
             {"the login window shows", [&] { return client.windowShown("login"); },
-             [&] { Click(session.widget("login", "按钮4")); }},
+             [&] { Click(program.widget("login", "按钮4")); }},
             {"the QQ window opens", [&] { return client.windowShown("qq"); },
              // The program asks for the sign-in every three seconds; it waits until the test has
              // authorised the page's sign-in, so the answer can only come through the cookies.
-             [&] { session.ui.setInterval("qq", "时钟1", 0); }},
+             [&] { program.ui.setInterval("qq", "时钟1", 0); }},
             {"the QQ page is requested", pageRequested,
              [&] {
                  QJsonDocument authorised = client.standin().control("POST", "/_test/qq/authorise");
                  EXPECT_EQ(authorised["authorised"].toInt(), 1);
-                 session.ui.setInterval("qq", "时钟1", 3000);
+                 program.ui.setInterval("qq", "时钟1", 3000);
              }},
             {"the program is signed in through the page",
              [&] {
-                 return !session.ui.exists("qq") && !session.ui.exists("login") &&
+                 return !program.ui.exists("qq") && !program.ui.exists("login") &&
                         client.windowShown("main");
              },
              nullptr, 30s},

@@ -17,7 +17,7 @@
 #include <QTabBar>
 #include <QTextLayout>
 
-#include "desktop_session.h"
+#include "desktop_program.h"
 #include "platform/qt/gbk_text.h"
 #include "platform/qt/tab_control.h"
 #include "text/charset.h"
@@ -92,70 +92,70 @@ void ExpectChineseDrawn(const QString& chinese, QWidget* widget, const QImage& p
 }
 
 TEST(QtClientWindows, EveryWindowOpensAtItsDesignSizeWithNoHiddenFieldShowing) {
-    DesktopSession session(ui::ClientWindows(TestConfig()));
-    session.run("main", [&] {
+    DesktopProgram program(ui::ClientWindows(TestConfig()));
+    program.run("main", [&] {
         for (int page = 0; page < 9; ++page) {
-            session.ui.setCurrentPage("main", "选择夹1", page);
-            ExpectLayoutMatchesModel(session, "main");
+            program.ui.setCurrentPage("main", "选择夹1", page);
+            ExpectLayoutMatchesModel(program, "main");
         }
         for (const char* win : {"login", "register", "folder", "qq", "records", "download"}) {
-            session.ui.show(win);
-            ASSERT_TRUE(session.pumpUntil([&] {
-                WindowView* view = session.frontend.window(win);
+            program.ui.show(win);
+            ASSERT_TRUE(program.pumpUntil([&] {
+                WindowView* view = program.frontend.window(win);
                 return view && view->isVisible();
             })) << win;
-            ExpectLayoutMatchesModel(session, win);
-            std::optional<gui::WindowState> model = session.ui.model().window(win);
-            EXPECT_EQ(session.frontend.window(win)->windowTitle(), FromGbk(model->title)) << win;
-            session.ui.destroy(win);
+            ExpectLayoutMatchesModel(program, win);
+            std::optional<gui::WindowState> model = program.ui.model().window(win);
+            EXPECT_EQ(program.frontend.window(win)->windowTitle(), FromGbk(model->title)) << win;
+            program.ui.destroy(win);
         }
     });
 }
 
 TEST(QtClientWindows, TheLoginWindowIsDrawnWithChineseTexts) {
-    DesktopSession session(ui::ClientWindows(TestConfig()));
-    session.run("main", [&] {
-        session.ui.show("login");
+    DesktopProgram program(ui::ClientWindows(TestConfig()));
+    program.run("main", [&] {
+        program.ui.show("login");
         WindowView* login = nullptr;
-        ASSERT_TRUE(session.pumpUntil([&] {
-            login = session.frontend.window("login");
+        ASSERT_TRUE(program.pumpUntil([&] {
+            login = program.frontend.window("login");
             return login && login->isVisible();
         }));
-        session.widget<QLineEdit>("login", "编辑框1")->setText("demo");
-        session.widget<QLineEdit>("login", "编辑框2")->setText("demo123");
+        program.widget<QLineEdit>("login", "编辑框1")->setText("demo");
+        program.widget<QLineEdit>("login", "编辑框2")->setText("demo123");
         QImage picture = login->grab().toImage();
         EXPECT_TRUE(picture.save(PictureFolder() + "/login.png"));
         EXPECT_EQ(picture.size(), QSize(302, 315));
         EXPECT_GT(ColourCount(picture), 16);
-        EXPECT_EQ(session.widget<QLineEdit>("login", "编辑框2")->displayText(), QString("*******"));
-        ExpectChineseDrawn(QString("帐号"), session.widget("login", "标签1"), picture);
-        ExpectChineseDrawn(QString("记住帐号密码"), session.widget("login", "选择框1"), picture);
-        ExpectChineseDrawn(QString("登录"), session.widget("login", "按钮1"), picture);
+        EXPECT_EQ(program.widget<QLineEdit>("login", "编辑框2")->displayText(), QString("*******"));
+        ExpectChineseDrawn(QString("帐号"), program.widget("login", "标签1"), picture);
+        ExpectChineseDrawn(QString("记住帐号密码"), program.widget("login", "选择框1"), picture);
+        ExpectChineseDrawn(QString("登录"), program.widget("login", "按钮1"), picture);
     });
 }
 
 TEST(QtClientWindows, TheSignedInMainWindowShowsItsListsInChinese) {
-    DesktopSession session(ui::ClientWindows(TestConfig()));
-    session.run("main", [&] {
+    DesktopProgram program(ui::ClientWindows(TestConfig()));
+    program.run("main", [&] {
         // As the loaders leave it after a sign-in: a worker fills the lists of "管理文件".
-        session.ui.startWorker([&] {
-            session.ui.setText("main", "标签7", Gbk("欢迎您回来：demo"));
-            session.ui.setItems("main", "列表框2", {{Gbk("默认文件夹"), 0}, {Gbk("照片"), 12}}, 0);
-            session.ui.setItems("main", "列表框3",
+        program.ui.startWorker([&] {
+            program.ui.setText("main", "标签7", Gbk("欢迎您回来：demo"));
+            program.ui.setItems("main", "列表框2", {{Gbk("默认文件夹"), 0}, {Gbk("照片"), 12}}, 0);
+            program.ui.setItems("main", "列表框3",
                                 {{Gbk("年度报告.pdf"), 101}, {Gbk("旅行照片.zip"), 102}});
-            session.ui.setItems("main", "组合框1", {{Gbk("第1页"), 1}}, 0);
-            session.ui.setCurrentPage("main", "选择夹1", 1);
+            program.ui.setItems("main", "组合框1", {{Gbk("第1页"), 1}}, 0);
+            program.ui.setCurrentPage("main", "选择夹1", 1);
         });
-        auto* files = session.widget<QListWidget>("main", "列表框3");
-        ASSERT_TRUE(session.pumpUntil([&] { return files->count() == 2 && files->isVisible(); }));
-        WindowView* main = session.frontend.window("main");
+        auto* files = program.widget<QListWidget>("main", "列表框3");
+        ASSERT_TRUE(program.pumpUntil([&] { return files->count() == 2 && files->isVisible(); }));
+        WindowView* main = program.frontend.window("main");
         QImage picture = main->grab().toImage();
         EXPECT_TRUE(picture.save(PictureFolder() + "/main-files.png"));
         EXPECT_EQ(picture.size(), QSize(667, 420));
         EXPECT_GT(ColourCount(picture), 16);
         ExpectChineseDrawn(QString("年度报告"), files, picture);
-        ExpectChineseDrawn(QString("默认文件夹"), session.widget("main", "列表框2"), picture);
-        auto* tab = dynamic_cast<TabControl*>(session.frontend.controlWidget("main", "选择夹1"));
+        ExpectChineseDrawn(QString("默认文件夹"), program.widget("main", "列表框2"), picture);
+        auto* tab = dynamic_cast<TabControl*>(program.frontend.controlWidget("main", "选择夹1"));
         ASSERT_NE(tab, nullptr);
         ExpectChineseDrawn(QString("管理文件"), tab->tabBar(), picture);
         // All nine captions fit on the tab bar at the design width.

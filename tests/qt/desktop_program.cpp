@@ -1,4 +1,4 @@
-#include "desktop_session.h"
+#include "desktop_program.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +26,15 @@ gui::ControlDef OnPage(gui::ControlDef control, std::string tab, int page) {
     return control;
 }
 
-DesktopSession::DesktopSession(std::vector<gui::WindowDef> windows,
+DesktopProgram::DesktopProgram(std::vector<gui::WindowDef> windows,
                                net::RequestEngine* cookieEngine)
     : ui(std::move(windows)), frontend(ui, cookieEngine) {
     ui.attach(frontend);
 }
 
-DesktopSession::~DesktopSession() { ui.detach(); }
+DesktopProgram::~DesktopProgram() { ui.detach(); }
 
-void DesktopSession::run(const std::string& start, const std::function<void()>& steps) {
+void DesktopProgram::run(const std::string& start, const std::function<void()>& steps) {
     // Queued ahead of the start window's creation: it waits for the window, then goes on.
     ui.post([&] {
         bool shown = pumpUntil([&] {
@@ -48,7 +48,7 @@ void DesktopSession::run(const std::string& start, const std::function<void()>& 
     ui.run(start);
 }
 
-void DesktopSession::runSteps(const std::string& start, std::vector<Step> steps) {
+void DesktopProgram::runSteps(const std::string& start, std::vector<Step> steps) {
     size_t next = 0;
     QElapsedTimer waiting;
     waiting.start();
@@ -77,14 +77,14 @@ void DesktopSession::runSteps(const std::string& start, std::vector<Step> steps)
     ui.run(start);
 }
 
-bool DesktopSession::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool DesktopProgram::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QElapsedTimer clock;
     clock.start();
     ui.waitPumping([&] { return done() || clock.elapsed() >= limit.count(); });
     return done();
 }
 
-void DesktopSession::pumpFor(std::chrono::milliseconds span) {
+void DesktopProgram::pumpFor(std::chrono::milliseconds span) {
     QElapsedTimer clock;
     clock.start();
     ui.waitPumping([&] { return clock.elapsed() >= span.count(); });
@@ -100,10 +100,10 @@ bool MeantToBeSeen(const gui::Ui& ui, const std::string& win, const gui::Control
 
 }  // namespace
 
-void ExpectLayoutMatchesModel(DesktopSession& session, const std::string& win) {
-    std::optional<gui::WindowState> window = session.ui.model().window(win);
+void ExpectLayoutMatchesModel(DesktopProgram& program, const std::string& win) {
+    std::optional<gui::WindowState> window = program.ui.model().window(win);
     ASSERT_TRUE(window);
-    WindowView* view = session.frontend.window(win);
+    WindowView* view = program.frontend.window(win);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->size(), QSize(window->width, window->height)) << win;
     for (const gui::ControlState& c : window->controls) {
@@ -115,7 +115,7 @@ void ExpectLayoutMatchesModel(DesktopSession& session, const std::string& win) {
         ASSERT_NE(widget, nullptr) << c.name;
         EXPECT_EQ(widget->geometry(), QRect(c.rect.left, c.rect.top, c.rect.width, c.rect.height))
             << win << " " << c.name;
-        EXPECT_EQ(widget->isVisible(), MeantToBeSeen(session.ui, win, c)) << win << " " << c.name;
+        EXPECT_EQ(widget->isVisible(), MeantToBeSeen(program.ui, win, c)) << win << " " << c.name;
     }
 }
 

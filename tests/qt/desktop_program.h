@@ -30,11 +30,11 @@ struct Step {
     std::chrono::milliseconds limit = 20s;  // for ready() to come true
 };
 
-class DesktopSession {
+class DesktopProgram {
 public:
-    explicit DesktopSession(std::vector<gui::WindowDef> windows,
+    explicit DesktopProgram(std::vector<gui::WindowDef> windows,
                             net::RequestEngine* cookieEngine = nullptr);
-    ~DesktopSession();
+    ~DesktopProgram();
 
     // Shows start, runs steps on the window thread once it is on screen, then ends the program.
     void run(const std::string& start, const std::function<void()>& steps);
@@ -59,7 +59,7 @@ public:
 
 // Every control of a window at its design position, and seen exactly when the model means it
 // to be: marked visible, inside its window or tab control, and on the tab's current page.
-void ExpectLayoutMatchesModel(DesktopSession& session, const std::string& win);
+void ExpectLayoutMatchesModel(DesktopProgram& program, const std::string& win);
 
 // Mouse input through the window system at a point of widget (its centre by default).
 void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(-1, -1));

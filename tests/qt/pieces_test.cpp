@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop_session.h"
+#include "desktop_program.h"
 #include "platform/qt/change_queue.h"
 #include "platform/qt/gbk_text.h"
 #include "platform/qt/html_view.h"

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "desktop_session.h"
+#include "desktop_program.h"
 #include "net/request_engine.h"
 #include "sample_windows.h"
 #include "tiny_http_server.h"
@@ -29,8 +29,8 @@ TEST(QtResponsiveness, ASlowRequestFromAButtonHandlerLeavesTheWindowResponsive) 
         return answer;
     });
     net::RequestEngine engine;
-    DesktopSession session(SampleWindows());
-    gui::Ui& ui = session.ui;
+    DesktopProgram program(SampleWindows());
+    gui::Ui& ui = program.ui;
 
     std::string answer;
     bool otherRanDuringRequest = false;
@@ -45,7 +45,7 @@ TEST(QtResponsiveness, ASlowRequestFromAButtonHandlerLeavesTheWindowResponsive) 
     });
     ui.on("main", "按钮2", gui::EventKind::Click, [&] { otherRanDuringRequest = requestRunning; });
 
-    session.run("main", [&] {
+    program.run("main", [&] {
         // Ticks of a window-thread timer while the click's handler waits for its answer.
         std::vector<qint64> ticks;
         QElapsedTimer clock;
@@ -54,10 +54,10 @@ TEST(QtResponsiveness, ASlowRequestFromAButtonHandlerLeavesTheWindowResponsive) 
         QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(clock.elapsed()); });
         ticker.start(10);
         // Half-way through, the member clicks another button.
-        QTimer::singleShot(kHold / 2, [&] { Click(session.widget("main", "按钮2")); });
+        QTimer::singleShot(kHold / 2, [&] { Click(program.widget("main", "按钮2")); });
 
         qint64 clickedAt = clock.elapsed();
-        Click(session.widget("main", "按钮1"));  // returns when the handler has its answer
+        Click(program.widget("main", "按钮1"));  // returns when the handler has its answer
         qint64 answeredAt = clock.elapsed();
         ticker.stop();
 

@@ -1,6 +1,6 @@
 #include "sample_windows.h"
 
-#include "desktop_session.h"
+#include "desktop_program.h"
 
 namespace corvale::qt::testing {
 
