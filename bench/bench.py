@@ -762,6 +762,30 @@ BENCHMARKS = {
     "start-up": Bench.start_up,
 }
 
+# What each benchmark runs, side by side (FILE, URL and the like stand for the run's own).
+COMMANDS = {
+    "ftp-upload": ["ftp_upload_bench ftp://127.0.0.1:PORT/web/NAME.rar anonymous PASSWORD FILE",
+                   "curl -sS -T FILE --user anonymous:PASSWORD ftp://127.0.0.1:PORT/web/NAME.rar"],
+    "download-limited": ["download_bench http://127.0.0.1:PORT/limited/ten.rar OUT 3",
+                         "aria2c -x3 -s3 -k1M -q --allow-overwrite=true "
+                         "--auto-file-renaming=false -d DIR -o NAME URL",
+                         "curl -sS -o OUT URL"],
+    "download": ["download_bench http://127.0.0.1:PORT/files/random.rar OUT 3",
+                 "aria2c -x3 -s3 -q --allow-overwrite=true --auto-file-renaming=false "
+                 "-d DIR -o NAME URL", "curl -sS -o OUT URL"],
+    "companion-checks": ["companion_check_bench policy|naive http://127.0.0.1:PORT/steady/"
+                         "random.rar OUT MD5 2000 TIMEOUT"],
+    "md5": ["md5_bench FILE", "openssl dgst -md5 FILE"],
+    "parse": ["file_list_parse_bench ours PAGE", "file_list_parse_bench bare PAGE"],
+    "parse-no-last-literal": ["file_list_parse_bench ours PAGE",
+                              "perl bench/file_list_match.pl PAGE PATTERN"],
+    "stall": ["corvale --frontend=headless --manual-timers (driven over its protocol)",
+              "window_watch ping TITLE 60000 -- corvale (CORVALE_QT_SCRIPT=sign in, 首页)",
+              "window_watch ping minimal 8000 -- minimal_window minimal"],
+    "start-up": ["window_watch shown 请先登录 30000 -- corvale",
+                 "window_watch shown minimal 30000 -- minimal_window minimal"],
+}
+
 HEADER = ["figure", "ours: median (min-max)", "reference: median (min-max)", "ratio", "goal",
           "met", "benchmark, measured"]
 TABLE_BEGIN = "<!-- bench table: written by bench/run.sh -->"
@@ -816,6 +840,9 @@ def run_section(args, ran):
              f"{' ' + ' '.join(ran) if args.names else ''}` "
              f"({args.rounds or 5} rounds).", ""]
     lines += [f"- {name}: {value}" for name, value in versions().items()]
+    lines += ["", "Commands (drivers in build-bench/):", ""]
+    for name in ran:
+        lines += [f"- {name}: " + "; ".join(f"`{c}`" for c in COMMANDS.get(name, []))]
     return "\n".join(lines)
 
 

@@ -9,7 +9,7 @@ bash scripts/setup-deps.sh
 
 packages=(
   vsftpd nginx-light aria2 curl openssl perl
-  linux-perf valgrind time xvfb
+  linux-perf valgrind time xvfb libx11-dev
 )
 
 missing=()
