@@ -16,13 +16,9 @@
 #include "platform/desktop/folders.h"
 #include "platform/gui/frontend_options.h"
 #include "platform/gui/ui.h"
-#include "platform/headless/headless.h"
+#include "platform/run_frontend.h"
 #include "shell/config.h"
 #include "ui/companion_windows.h"
-
-#ifdef CORVALE_HAVE_QT
-#include "platform/qt/qt_frontend.h"
-#endif
 
 namespace {
 
@@ -37,22 +33,6 @@ std::string SelfName(const std::vector<std::string>& args) {
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) return executable.filename().string();
     return args.empty() ? std::string() : std::filesystem::path(args[0]).filename().string();
-}
-
-int RunFrontend(corvale::gui::Ui& ui, const corvale::gui::FrontendOptions& options, int argc,
-                char** argv) {
-    if (options.kind == corvale::gui::FrontendKind::Headless) {
-        corvale::headless::Options headless;
-        headless.manualTimers = options.manualTimers;
-        return corvale::headless::Run(ui, "companion", headless);
-    }
-#ifdef CORVALE_HAVE_QT
-    return corvale::qt::Run(ui, "companion", argc, argv);
-#else
-    std::fprintf(stderr,
-                 "corvale-companion: built without the Qt front end; use --frontend=headless\n");
-    return 2;
-#endif
 }
 
 }  // namespace
@@ -71,7 +51,8 @@ int main(int argc, char** argv) {
                                          SelfName(options.otherArgs));
     corvale::companion::BindCompanionEvents(app);
 
-    const int code = RunFrontend(ui, options, argc, argv);
+    const int code = corvale::platform::RunChosenFrontend(ui, "companion", options, argc, argv,
+                                                          "corvale-companion");
     // Workers may still be in a request or a hash; let them end before the state goes away.
     app.download.Stop();
     ui.waitForWorkers(std::chrono::seconds(5));
