@@ -5,8 +5,9 @@ class QApplication;
 
 namespace corvale::qt {
 
-// Before the QApplication exists: WebEngine's needs (shared GL contexts; no Chromium sandbox
+// Before the QApplication exists: what WebEngine needs from the environment (no Chromium sandbox
 // when running as root, where it cannot start, unless QTWEBENGINE_DISABLE_SANDBOX is already set).
+// Its shared OpenGL context is made later, with the first web view.
 void PrepareApplication();
 // Right after: one style everywhere, a font with Chinese glyphs at the size the design's
 // controls were laid out for, and no quitting by Qt when a window closes (the window model

@@ -1,16 +1,22 @@
 #include "platform/qt/html_view.h"
 
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QTextBrowser>
+#include <cstdio>
 
+#include "net/request_engine.h"
 #include "platform/qt/gbk_text.h"
+#include "platform/qt/web/web_browser.h"
 
-#ifdef CORVALE_QT_WEBENGINE
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
-
-#include "platform/qt/cookie_bridge.h"
-#endif
+// Qt's global OpenGL context, which the contexts of web pages share (exported by Qt GUI, and
+// declared the same way by WebEngine itself).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace corvale::qt {
 
@@ -31,6 +37,58 @@ QUrl LocalFileUrl(std::string_view gbkPath) {
     if (!path || path->empty()) return {};
     return QUrl::fromLocalFile(QString::fromStdString(*path));
 }
+
+#ifdef CORVALE_WEB_BROWSER_LIBRARY
+
+QOpenGLContext* sharedContext = nullptr;
+
+void DeleteSharedContext() {
+    qt_gl_set_global_share_context(nullptr);
+    delete sharedContext;
+    sharedContext = nullptr;
+}
+
+// WebEngine draws its pages with OpenGL contexts that share one global context. Qt would make
+// that context while the application starts, costing the first window some 50 ms even when no
+// web page is ever shown; it is made here instead, before the browser library is loaded.
+void ShareOpenGLContexts() {
+    if (qt_gl_global_share_context()) return;
+    // Qt warns that the attribute belongs before the application: the context it stands for is
+    // made right here, as the application would have made it.
+    QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previous);
+    sharedContext = new QOpenGLContext();
+    sharedContext->setFormat(QSurfaceFormat::defaultFormat());
+    sharedContext->create();
+    qt_gl_set_global_share_context(sharedContext);
+    qAddPostRoutine(DeleteSharedContext);
+}
+
+using NewWebBrowser = WebBrowser* (*)(const EngineCookies*);
+
+std::unique_ptr<WebBrowser> LoadWebBrowser(net::RequestEngine* cookieEngine) {
+    ShareOpenGLContexts();
+    // Never closed: WebEngine cannot be unloaded.
+    void* library = dlopen(CORVALE_WEB_BROWSER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    auto create = library ? reinterpret_cast<NewWebBrowser>(dlsym(library, "corvale_new_web_browser"))
+                          : nullptr;
+    if (!create) {
+        std::fprintf(stderr, "web pages are shown as plain text: %s\n", dlerror());
+        return nullptr;
+    }
+    if (!cookieEngine) return std::unique_ptr<WebBrowser>(create(nullptr));
+    EngineCookies cookies{[cookieEngine] { return cookieEngine->exportCookies(); },
+                          [cookieEngine](const net::Cookie& c) { cookieEngine->importCookie(c); }};
+    return std::unique_ptr<WebBrowser>(create(&cookies));
+}
+
+#else
+
+std::unique_ptr<WebBrowser> LoadWebBrowser(net::RequestEngine*) { return nullptr; }
+
+#endif
 
 }  // namespace
 
@@ -53,107 +111,49 @@ QUrl AddressUrl(std::string_view gbkAddress) {
     return LocalFileUrl(gbkAddress);
 }
 
-#ifdef CORVALE_QT_WEBENGINE
-
-struct BrowserHost::Impl {
-    explicit Impl(net::RequestEngine* engine) : profile(new QWebEngineProfile()) {
-        if (engine) bridge = std::make_unique<CookieBridge>(*engine, *profile->cookieStore());
-    }
-    ~Impl() {
-        bridge.reset();
-        delete profile;
-    }
-    void pushCookies() {
-        if (bridge) bridge->pushToBrowser();
-    }
-
-    QWebEngineProfile* profile;  // off the record: nothing is written to disk
-    std::unique_ptr<CookieBridge> bridge;
-};
-
-namespace {
-
-// Hands the engine's cookies to the browser before every navigation, so a page opened after a
-// sign-in by the program's own requests is signed in too.
-class BrowserPage : public QWebEnginePage {
-public:
-    BrowserPage(QWebEngineProfile* profile, QObject* parent, std::function<void()> beforeNavigation)
-        : QWebEnginePage(profile, parent), beforeNavigation_(std::move(beforeNavigation)) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl&, NavigationType, bool) override {
-        beforeNavigation_();
-        return true;
-    }
-
-private:
-    std::function<void()> beforeNavigation_;
-};
-
-}  // namespace
-
-bool BrowserHost::HasWebEngine() { return true; }
-
 HtmlView::HtmlView(BrowserHost& host, QWidget* parent) : QWidget(parent), host_(host) {}
 
-// A web view starts the browser: its processes, and its set-up on the window thread. Made at
-// the first address, or when the view is first shown, views nobody has looked at yet cost
-// nothing: made with their windows, they kept the client's first window waiting some 300 ms.
-void HtmlView::ensureContent() {
-    if (content_) return;
-    auto* view = new QWebEngineView(this);
-    BrowserHost::Impl* impl = &host_.impl();
-    view->setPage(new BrowserPage(impl->profile, view, [impl] { impl->pushCookies(); }));
-    view->setGeometry(rect());
-    view->show();
-    content_ = view;
+HtmlView::~HtmlView() {
+    // A web page must go before the browser it belongs to, which may be deleted soon after.
+    delete content_;
 }
 
-HtmlView::~HtmlView() {
-    // The page must go before the profile it belongs to, which the host may delete soon after.
-    delete content_;
+// A web view starts the browser: its library, its processes, and its set-up on the window
+// thread. Made at the first address, or when the view is first shown, views nobody has looked
+// at yet cost nothing: made with their windows, they kept the client's first window waiting.
+void HtmlView::ensureContent() {
+    if (content_) return;
+    browser_ = host_.browser();
+    if (browser_) {
+        content_ = browser_->createView(this);
+    } else {
+        auto* standIn = new QTextBrowser(this);
+        standIn->setOpenLinks(false);
+        content_ = standIn;
+    }
+    content_->setGeometry(rect());
+    content_->show();
 }
 
 void HtmlView::setAddress(std::string_view gbkAddress) {
     address_ = AddressUrl(gbkAddress);
     if (address_.isEmpty() && !content_) return;  // blank until shown or given a page
     ensureContent();
-    host_.impl().pushCookies();
-    static_cast<QWebEngineView*>(content_)->setUrl(address_.isEmpty() ? QUrl("about:blank")
-                                                                      : address_);
-}
-
-#else  // a plain text browser stands in
-
-struct BrowserHost::Impl {};
-
-bool BrowserHost::HasWebEngine() { return false; }
-
-HtmlView::HtmlView(BrowserHost& host, QWidget* parent) : QWidget(parent), host_(host) {
-    auto* browser = new QTextBrowser(this);
-    browser->setOpenLinks(false);
-    content_ = browser;
-}
-
-HtmlView::~HtmlView() = default;
-
-void HtmlView::ensureContent() {}
-
-void HtmlView::setAddress(std::string_view gbkAddress) {
-    address_ = AddressUrl(gbkAddress);
-    auto* browser = static_cast<QTextBrowser*>(content_);
+    if (browser_) {
+        browser_->load(content_, address_.isEmpty() ? QUrl("about:blank") : address_);
+        return;
+    }
+    auto* standIn = static_cast<QTextBrowser*>(content_);
     if (address_.isLocalFile()) {
-        if (browser->source() == address_) {
-            browser->reload();  // pointed at it again: the file may have been written anew
+        if (standIn->source() == address_) {
+            standIn->reload();  // pointed at it again: the file may have been written anew
         } else {
-            browser->setSource(address_, QTextDocument::HtmlResource);
+            standIn->setSource(address_, QTextDocument::HtmlResource);
         }
     } else {
-        browser->setPlainText(address_.toString());
+        standIn->setPlainText(address_.toString());
     }
 }
-
-#endif
 
 void HtmlView::resizeEvent(QResizeEvent*) {
     if (content_) content_->setGeometry(rect());
@@ -168,13 +168,12 @@ BrowserHost::BrowserHost(net::RequestEngine* cookieEngine) : cookieEngine_(cooki
 
 BrowserHost::~BrowserHost() = default;
 
-BrowserHost::Impl& BrowserHost::impl() {
-#ifdef CORVALE_QT_WEBENGINE
-    if (!impl_) impl_ = std::make_unique<Impl>(cookieEngine_);
-#else
-    if (!impl_) impl_ = std::make_unique<Impl>();
-#endif
-    return *impl_;
+WebBrowser* BrowserHost::browser() {
+    if (!tried_) {
+        tried_ = true;
+        browser_ = LoadWebBrowser(cookieEngine_);
+    }
+    return browser_.get();
 }
 
 }  // namespace corvale::qt

@@ -1,7 +1,8 @@
 #pragma once
-// HTML views: a web page at an address, or a local HTML file. On Qt WebEngine when the build has
-// it, sharing cookies with the request engine; otherwise a plain text browser stands in, which
-// shows local files and only names a web address. Window thread only.
+// HTML views: a web page at an address, or a local HTML file. On Qt WebEngine (the web browser
+// library, loaded with the first view that is shown), sharing cookies with the request engine;
+// where the build or the machine lacks it, a plain text browser stands in, which shows local
+// files and only names a web address. Window thread only.
 
 #include <QUrl>
 #include <QWidget>
@@ -16,6 +17,7 @@ class RequestEngine;
 namespace corvale::qt {
 
 class BrowserHost;
+class WebBrowser;
 
 // What a view loads for an address held by the program (GBK): an http(s) address as the bytes
 // it names (bytes beyond ASCII percent-encoded as they are), "file:" and plain paths as local
@@ -29,8 +31,8 @@ public:
 
     void setAddress(std::string_view gbkAddress);
     QUrl address() const { return address_; }
-    // The widget that shows the page (a web view or the stand-in text browser). A web view is
-    // made at the first address or the first showing of the view: nullptr until then.
+    // The widget that shows the page (a web view or the stand-in text browser), made at the
+    // first address or the first showing of the view: nullptr until then.
     QWidget* content() const { return content_; }
 
 protected:
@@ -42,12 +44,12 @@ private:
 
     BrowserHost& host_;
     QWidget* content_ = nullptr;
+    WebBrowser* browser_ = nullptr;  // the browser content_ belongs to; null for the stand-in
     QUrl address_;
 };
 
-// What all HTML views of the process share: one private web profile (nothing is kept on disk)
-// whose cookies are exchanged with the request engine. Created before the first view, destroyed
-// after the last.
+// What all HTML views of the process share: one web browser, whose cookies are exchanged with
+// the request engine. Created before the first view, destroyed after the last.
 class BrowserHost {
 public:
     explicit BrowserHost(net::RequestEngine* cookieEngine);
@@ -55,16 +57,14 @@ public:
     BrowserHost(const BrowserHost&) = delete;
     BrowserHost& operator=(const BrowserHost&) = delete;
 
-    static bool HasWebEngine();
+    // The web browser, loaded at the first call, so a program without HTML views never starts
+    // one. nullptr when the build has no WebEngine or the browser library cannot be loaded.
+    WebBrowser* browser();
 
 private:
-    friend class HtmlView;
-    struct Impl;
-    // Created with the first view, so a program without HTML views never starts a browser.
-    Impl& impl();
-
     net::RequestEngine* cookieEngine_;
-    std::unique_ptr<Impl> impl_;
+    bool tried_ = false;
+    std::unique_ptr<WebBrowser> browser_;
 };
 
 }  // namespace corvale::qt

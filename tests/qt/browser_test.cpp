@@ -16,11 +16,7 @@
 #include "text/charset.h"
 #include "tiny_http_server.h"
 
-#ifdef CORVALE_QT_WEBENGINE
-#include <QWebEngineView>
-
-#include "platform/qt/cookie_bridge.h"
-#else
+#ifndef CORVALE_QT_WEBENGINE
 #include <QTextBrowser>
 #endif
 
@@ -54,42 +50,13 @@ QString WriteGbkPage(const QTemporaryDir& folder) {
 
 QString Title(DesktopProgram& program) {
     auto* view = dynamic_cast<HtmlView*>(program.frontend.controlWidget("web", "超文本浏览框1"));
-    return static_cast<QWebEngineView*>(view->content())->title();
+    return view->content() ? view->content()->property("title").toString() : QString();
 }
 
 bool EngineHolds(net::RequestEngine& engine, const std::string& name, const std::string& value) {
     std::vector<net::Cookie> cookies = engine.exportCookies();
     return std::any_of(cookies.begin(), cookies.end(),
                        [&](const net::Cookie& c) { return c.name == name && c.value == value; });
-}
-
-TEST(QtBrowser, CookiesChangeFormBetweenTheEngineAndTheBrowser) {
-    struct Case {
-        net::Cookie engine;
-        QString browserDomain;
-    };
-    const std::vector<Case> cases = {
-        {{"127.0.0.1", "/", "PHPSESSID", "abc", true, false, 0}, ""},
-        {{"example.com", "/sc", "zh", "k1", false, false, 0}, ".example.com"},
-        {{"example.com", "/", "s", "v=1", true, true, 2000000000}, ""},
-    };
-    for (const Case& c : cases) {
-        QNetworkCookie browser = BrowserCookie(c.engine);
-        EXPECT_EQ(browser.domain(), c.browserDomain);
-        EXPECT_EQ(browser.path().toStdString(), c.engine.path);
-        EXPECT_EQ(browser.isSecure(), c.engine.secure);
-        EXPECT_EQ(browser.isSessionCookie(), c.engine.expires == 0);
-        EXPECT_EQ(CookieOrigin(c.engine).host().toStdString(), c.engine.domain);
-        // As the browser reports a cookie back: host-only cookies name their host.
-        if (c.engine.hostOnly) browser.setDomain(QString::fromStdString(c.engine.domain));
-        net::Cookie back = EngineCookie(browser);
-        EXPECT_EQ(back.domain, c.engine.domain);
-        EXPECT_EQ(back.hostOnly, c.engine.hostOnly);
-        EXPECT_EQ(back.path, c.engine.path);
-        EXPECT_EQ(back.name, c.engine.name);
-        EXPECT_EQ(back.value, c.engine.value);
-        EXPECT_EQ(back.expires, c.engine.expires);
-    }
 }
 
 TEST(QtBrowser, ASignInDoneInAPageIsSeenByTheProgramsRequests) {

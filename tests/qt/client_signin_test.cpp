@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 
 #include "desktop_program.h"
 #include "net/request_engine.h"
@@ -73,6 +74,16 @@ private:
     shell::App app_;
 };
 
+// Whether this process has loaded Qt WebEngine.
+bool WebEngineLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libQt6WebEngineCore") != std::string::npos) return true;
+    }
+    return false;
+}
+
 bool ListShows(QListWidget* list, const QString& text) {
     return list && !list->findItems(text, Qt::MatchExactly).isEmpty();
 }
@@ -85,6 +96,8 @@ TEST(QtClientSignIn, AMemberSignsInAndOpensAFolderThroughTheRealWindows) {
         "main", {
                     {"the login window shows", [&] { return client.windowShown("login"); },
                      [&] {
+                         // Web pages come later: their browser is loaded with the first one.
+                         EXPECT_FALSE(WebEngineLoaded());
                          QTest::keyClicks(program.widget("login", "编辑框1"), "demo");
                          QTest::keyClicks(program.widget("login", "编辑框2"), "demo123");
                          Click(program.widget("login", "按钮1"));

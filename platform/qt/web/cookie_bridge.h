@@ -10,7 +10,7 @@
 #include <string>
 #include <tuple>
 
-#include "net/request_engine.h"
+#include "platform/qt/web/web_browser.h"
 
 class QWebEngineCookieStore;
 
@@ -26,8 +26,8 @@ QUrl CookieOrigin(const net::Cookie& cookie);
 
 class CookieBridge {
 public:
-    // Both must outlive the bridge.
-    CookieBridge(net::RequestEngine& engine, QWebEngineCookieStore& store);
+    // The store must outlive the bridge.
+    CookieBridge(EngineCookies engine, QWebEngineCookieStore& store);
     ~CookieBridge();
     CookieBridge(const CookieBridge&) = delete;
     CookieBridge& operator=(const CookieBridge&) = delete;
@@ -39,7 +39,7 @@ private:
     using Key = std::tuple<std::string, std::string, std::string>;  // domain, path, name
     static Key KeyOf(const net::Cookie& cookie);
 
-    net::RequestEngine& engine_;
+    EngineCookies engine_;
     QWebEngineCookieStore& store_;
     std::map<Key, std::string> browserValues_;  // what the browser holds, as it reported
 };

@@ -1,7 +1,4 @@
-// Built with Qt WebEngine only: without it there is no browser cookie store to share.
-#ifdef CORVALE_QT_WEBENGINE
-
-#include "platform/qt/cookie_bridge.h"
+#include "platform/qt/web/cookie_bridge.h"
 
 #include <QDateTime>
 #include <QWebEngineCookieStore>
@@ -51,13 +48,13 @@ CookieBridge::Key CookieBridge::KeyOf(const net::Cookie& cookie) {
     return {cookie.domain, cookie.path, cookie.name};
 }
 
-CookieBridge::CookieBridge(net::RequestEngine& engine, QWebEngineCookieStore& store)
-    : engine_(engine), store_(store) {
+CookieBridge::CookieBridge(EngineCookies engine, QWebEngineCookieStore& store)
+    : engine_(std::move(engine)), store_(store) {
     QObject::connect(&store_, &QWebEngineCookieStore::cookieAdded, &store_,
                      [this](const QNetworkCookie& added) {
                          net::Cookie cookie = EngineCookie(added);
                          browserValues_[KeyOf(cookie)] = cookie.value;
-                         engine_.importCookie(cookie);
+                         engine_.import(cookie);
                      });
     QObject::connect(&store_, &QWebEngineCookieStore::cookieRemoved, &store_,
                      [this](const QNetworkCookie& removed) {
@@ -66,14 +63,14 @@ CookieBridge::CookieBridge(net::RequestEngine& engine, QWebEngineCookieStore& st
                          net::Cookie cookie = EngineCookie(removed);
                          browserValues_.erase(KeyOf(cookie));
                          cookie.expires = kLongAgo;
-                         engine_.importCookie(cookie);
+                         engine_.import(cookie);
                      });
 }
 
 CookieBridge::~CookieBridge() { QObject::disconnect(&store_, nullptr, &store_, nullptr); }
 
 void CookieBridge::pushToBrowser() {
-    for (const net::Cookie& cookie : engine_.exportCookies()) {
+    for (const net::Cookie& cookie : engine_.all()) {
         auto known = browserValues_.find(KeyOf(cookie));
         if (known != browserValues_.end() && known->second == cookie.value) continue;
         // Recorded now: the browser's report of it comes later and must not count as news.
@@ -83,5 +80,3 @@ void CookieBridge::pushToBrowser() {
 }
 
 }  // namespace corvale::qt
-
-#endif  // CORVALE_QT_WEBENGINE
