@@ -126,6 +126,7 @@ void DesktopFrontend::windowShown(const std::string& win) {
     WindowView* view = window(win);
     std::optional<gui::WindowState> state = ui_.model().window(win);
     if (!view || !state) return;
+    view->build();
     // Modality is fixed before the window first appears; a modal window blocks the others.
     if (!view->isVisible()) {
         view->setWindowModality(state->modal ? Qt::ApplicationModal : Qt::NonModal);

@@ -19,36 +19,42 @@ WindowView::WindowView(gui::Ui& ui, BrowserHost& browsers, const gui::WindowStat
     setObjectName(QString::fromStdString(state.name));
     setWindowTitle(FromGbk(state.title));
     setFixedSize(state.width, state.height);  // the client area, as designed
-    build(state);
-    for (auto& [name, control] : controls_) control.shownSequence = builtAt;
+    for (const gui::ControlState& c : state.controls) {
+        Control& control = controls_[c.name];
+        control.shown = c;
+        control.shownSequence = builtAt;
+        order_.push_back(c.name);
+        // A timer with an interval ticks from the creation of its window.
+        if (c.kind == gui::ControlKind::Timer) connectTimer(c.name, control);
+    }
 }
 
 WindowView::~WindowView() = default;
 
-void WindowView::build(const gui::WindowState& state) {
+void WindowView::build() {
+    if (built_) return;
+    built_ = true;
     applying_ = true;
     // Tab controls first: the controls on their pages are placed in them.
-    for (const gui::ControlState& c : state.controls) {
-        if (c.kind == gui::ControlKind::Tab) addControl(c);
+    for (const std::string& name : order_) {
+        Control& control = controls_.at(name);
+        if (control.shown.kind == gui::ControlKind::Tab) addControl(control);
     }
-    for (const gui::ControlState& c : state.controls) {
-        if (c.kind != gui::ControlKind::Tab) addControl(c);
+    for (const std::string& name : order_) {
+        Control& control = controls_.at(name);
+        if (control.shown.kind != gui::ControlKind::Tab) addControl(control);
     }
     applying_ = false;
 }
 
-void WindowView::addControl(const gui::ControlState& state) {
+void WindowView::addControl(Control& control) {
+    const gui::ControlState& state = control.shown;
+    if (state.kind == gui::ControlKind::Timer) return;
     QWidget* parent = this;
     if (!state.tab.empty()) {
         auto it = controls_.find(state.tab);
         auto* tab = it == controls_.end() ? nullptr : dynamic_cast<TabControl*>(it->second.widget);
         if (tab && tab->page(state.tabPage)) parent = tab->page(state.tabPage);
-    }
-    Control& control = controls_[state.name];
-    control.shown = state;
-    if (state.kind == gui::ControlKind::Timer) {
-        connectTimer(state.name, control);
-        return;
     }
     control.widget = CreateControlWidget(state, parent, browsers_);
     ShowControlState(control.widget, state, nullptr);
@@ -66,7 +72,6 @@ void WindowView::connectTimer(const std::string& ctl, Control& control) {
         ui_.tick(name_, ctl, nullptr);
         c.ticking = false;
     });
-    // A timer with an interval ticks from the creation of its window.
     if (control.shown.interval > 0) control.timer->start(control.shown.interval);
 }
 
@@ -119,7 +124,8 @@ void WindowView::retire() {
     hide();
 }
 
-QWidget* WindowView::controlWidget(const std::string& ctl) const {
+QWidget* WindowView::controlWidget(const std::string& ctl) {
+    build();
     auto it = controls_.find(ctl);
     return it == controls_.end() ? nullptr : it->second.widget;
 }

@@ -4,12 +4,17 @@
 // outside their tab control) lie beyond its edges and are not seen; controls marked invisible
 // are hidden. The view shows the model and hands what the member does to the Ui's input
 // members, which write it into the model before the event is dispatched. Window thread only.
+//
+// The controls' widgets are made when the window is first shown (or a widget is asked for): a
+// window made hidden, as the main window is behind the login window, costs its timers only
+// until then.
 
 #include <QWidget>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gui/ui.h"
 #include "platform/gui/window_model.h"
@@ -39,8 +44,10 @@ public:
     void retire();
     bool retired() const { return retired_; }
 
-    // The widget of a control; nullptr for timers and unknown names.
-    QWidget* controlWidget(const std::string& ctl) const;
+    // Makes the controls' widgets, showing the model's state as the view holds it, unless made.
+    void build();
+    // The widget of a control (made if not yet); nullptr for timers and unknown names.
+    QWidget* controlWidget(const std::string& ctl);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -54,8 +61,7 @@ private:
         std::uint64_t shownSequence = 0;
     };
 
-    void build(const gui::WindowState& state);
-    void addControl(const gui::ControlState& state);
+    void addControl(Control& control);
     void connectInput(const std::string& ctl, Control& control);
     void connectTimer(const std::string& ctl, Control& control);
     void showState(Control& control, const gui::ControlState& state, bool first,
@@ -69,6 +75,8 @@ private:
     const std::string name_;
     const std::uint64_t serial_;
     std::map<std::string, Control> controls_;
+    std::vector<std::string> order_;  // the controls in the window's order
+    bool built_ = false;
     bool applying_ = false;
     bool retired_ = false;
 };
