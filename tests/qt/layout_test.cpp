@@ -95,6 +95,25 @@ TEST(QtLayout, EachKindShowsTheModelsState) {
     });
 }
 
+TEST(QtLayout, AWindowMadeHiddenGetsItsWidgetsWhenShownWithWhatChangedMeanwhile) {
+    DesktopProgram program(SampleWindows());
+    program.run("main", [&] {
+        program.ui.create("modal");
+        WindowView* view = program.frontend.window("modal");
+        ASSERT_NE(view, nullptr);
+        // Until it is shown, a hidden window costs no widgets.
+        EXPECT_TRUE(view->findChildren<QWidget*>().isEmpty());
+        program.ui.setText("modal", "按钮1", Gbk("取消"));
+        program.ui.setEnabled("modal", "按钮1", false);
+        program.ui.show("modal");
+        auto* button = program.widget<QPushButton>("modal", "按钮1");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString("取消"));
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(button->isVisible());
+    });
+}
+
 TEST(QtLayout, AWorkersChangesReachTheWidgetsInTheirOrder) {
     DesktopProgram program(SampleWindows());
     program.run("main", [&] {
