@@ -29,6 +29,7 @@ using detail::TaskState;
 using detail::WaitResult;
 
 constexpr int kMaxBlockSize = 1 << 20;
+constexpr std::size_t kReadRunBytes = 256 * 1024;  // what one read of the file asks for
 constexpr int kQuitWaitMs = 1000;
 constexpr char kAnonymousUser[] = "anonymous";
 constexpr char kAnonymousPassword[] = "anonymous@example.com";
@@ -216,41 +217,51 @@ private:
         return Expect(control_->ReadReply(ReceiveMs()), 226, 250, "end of transfer");
     }
 
+    // The file goes out block by block (one send, one notice and one send time-out per block of
+    // the task's size), read a run of whole blocks at a time: one read per block made reading
+    // half of all the system calls of an upload.
     bool SendFile() {
         const std::size_t blockSize =
             static_cast<std::size_t>(std::clamp(task_.sendBlockSize, 1, kMaxBlockSize));
-        std::vector<char> block(blockSize);
+        std::vector<char> run(blockSize * std::max<std::size_t>(1, kReadRunBytes / blockSize));
         std::string wire;
         const bool binary = SendsAsBinary(task_);
         const auto started = std::chrono::steady_clock::now();
         for (;;) {
             if (stop_.load()) return Fail("stopped");
-            const ssize_t got = ::read(file_.fd, block.data(), block.size());
+            const ssize_t got = ::read(file_.fd, run.data(), run.size());
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) return Fail("reading the local file");
             if (got == 0) return true;
-            const char* data = block.data();
-            std::size_t size = static_cast<std::size_t>(got);
-            if (!binary) {
-                wire.clear();
-                AppendAscii(data, size, &wire);
-                data = wire.data();
-                size = wire.size();
+            for (std::size_t at = 0; at < static_cast<std::size_t>(got); at += blockSize) {
+                if (at > 0 && stop_.load()) return Fail("stopped");
+                const std::size_t size = std::min(blockSize, static_cast<std::size_t>(got) - at);
+                if (!SendBlock(run.data() + at, size, binary, &wire)) return false;
+                state_.bytes += static_cast<std::int64_t>(size);
+                Notice(NoticeBlock, static_cast<double>(size));
+                KeepSpeedLimit(started);
             }
-            switch (detail::SendAll(data_.fd(), data, size, SendMs(), stop_)) {
-                case WaitResult::Ready:
-                    break;
-                case WaitResult::TimedOut:
-                    return Fail("send timed out");
-                case WaitResult::Stopped:
-                    return Fail("stopped");
-                case WaitResult::Failed:
-                    return Fail("data connection lost");
-            }
-            state_.bytes += got;
-            Notice(NoticeBlock, static_cast<double>(got));
-            KeepSpeedLimit(started);
         }
+    }
+
+    bool SendBlock(const char* data, std::size_t size, bool binary, std::string* wire) {
+        if (!binary) {
+            wire->clear();
+            AppendAscii(data, size, wire);
+            data = wire->data();
+            size = wire->size();
+        }
+        switch (detail::SendAll(data_.fd(), data, size, SendMs(), stop_)) {
+            case WaitResult::Ready:
+                return true;
+            case WaitResult::TimedOut:
+                return Fail("send timed out");
+            case WaitResult::Stopped:
+                return Fail("stopped");
+            case WaitResult::Failed:
+                return Fail("data connection lost");
+        }
+        return Fail("data connection lost");
     }
 
     // Sleeps while the bytes sent so far are ahead of the speed limit.

@@ -194,13 +194,17 @@ TEST(FtpUpload, LargeFileArrivesWhole) {
     FtpTestServer server;
     ASSERT_TRUE(server.ready());
     ScratchFolder folder;
-    const std::size_t size = 50u << 20;
+    const std::size_t size = (50u << 20) + 1234;  // a short last block
     testing::WriteFile(folder.path() / "big.rar", testing::RandomBytes(size, 11));
     NoticeLog log;
     FtpUpload upload;
     std::atomic<std::int64_t> highestSeenInNotice{0};
-    log.onNotice = [&](int code, const TaskParam&, double) {
-        if (code == NoticeBlock) highestSeenInNotice = upload.BytesTransferred();
+    std::atomic<int> blocksOfTheTasksSize{0}, otherBlocks{0}, lastBlock{0};
+    log.onNotice = [&](int code, const TaskParam& task, double value) {
+        if (code != NoticeBlock) return;
+        highestSeenInNotice = upload.BytesTransferred();
+        (value == task.sendBlockSize ? blocksOfTheTasksSize : otherBlocks)++;
+        lastBlock = static_cast<int>(value);
     };
     upload.Start(UploadTask(server, folder.path() / "big.rar", "big.rar", log));
 
@@ -217,6 +221,10 @@ TEST(FtpUpload, LargeFileArrivesWhole) {
 
     EXPECT_TRUE(upload.LastTaskOk());
     EXPECT_EQ(highestSeenInNotice.load(), static_cast<std::int64_t>(size));
+    // One notice per block of the task's size, whatever the file is read in.
+    EXPECT_EQ(blocksOfTheTasksSize.load(), static_cast<int>(size / 20480));
+    EXPECT_EQ(otherBlocks.load(), 1);
+    EXPECT_EQ(lastBlock.load(), static_cast<int>(size % 20480));
     EXPECT_EQ(log.Last(NoticeEnded), static_cast<double>(size));
     EXPECT_EQ(upload.BytesTransferred(), 0);  // no task runs any more
     EXPECT_EQ(Md5HexOfFile(server.Stored("big.rar")), Md5HexOfFile(folder.path() / "big.rar"));
