@@ -726,6 +726,7 @@ class Bench:
 
     def start_up(self):
         watch, minimal = self.build / "window_watch", self.build / "minimal_window"
+        with_text = self.build / "minimal_window_text"
         if not watch.exists() or not minimal.exists():
             self.rows.append(NotMeasured("start-up to the login window (Qt, Xvfb)",
                                          "<= 1.5x a minimal Qt 6 window",
@@ -735,6 +736,7 @@ class Bench:
         env = self.desktop_env(service)
         ours = Side("", "ms", False)
         reference = Side("minimal Qt 6 window", "ms", False)
+        floor = Side("the same with the client's libraries and one label", "ms", False)
 
         def shown(side, title, command):
             measured = run([str(watch), "shown", title, "30000", "--", *command], timeout=60,
@@ -745,9 +747,12 @@ class Bench:
         self.rounds_of([
             ("ours", lambda r: shown(ours, "请先登录", [str(self.client())])),
             ("minimal", lambda r: shown(reference, "minimal", [str(minimal), "minimal"])),
+            ("with text", lambda r: shown(floor, "minimal", [str(with_text), "minimal"])),
         ])
-        self.rows.append(Row("start-up: process start to the login window shown (Qt, Xvfb)",
-                             ours, reference, "<= 1.5x the minimal program", 1.5))
+        figure = "start-up: process start to the login window shown (Qt, Xvfb)"
+        self.rows.append(Row(figure, ours, reference, "<= 1.5x the minimal program", 1.5))
+        self.rows.append(Row(figure + " (against a window with text)", ours, floor,
+                             "(for comparison)", None))
 
 
 BENCHMARKS = {
@@ -783,7 +788,8 @@ COMMANDS = {
               "window_watch ping TITLE 60000 -- corvale (CORVALE_QT_SCRIPT=sign in, 首页)",
               "window_watch ping minimal 8000 -- minimal_window minimal"],
     "start-up": ["window_watch shown 请先登录 30000 -- corvale",
-                 "window_watch shown minimal 30000 -- minimal_window minimal"],
+                 "window_watch shown minimal 30000 -- minimal_window minimal",
+                 "window_watch shown minimal 30000 -- minimal_window_text minimal"],
 }
 
 HEADER = ["figure", "ours: median (min-max)", "reference: median (min-max)", "ratio", "goal",

@@ -25,12 +25,12 @@ fi
 cmake -S bench -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2
 
-# The stall figure drives the client program itself.
+# The stall and start-up figures run the client program itself.
 names=()
 for arg in "$@"; do
   case "$arg" in -*|[0-9]*) ;; *) names+=("$arg") ;; esac
 done
-if [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " == *" stall "* ]]; then
+if [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " == *" stall "* || " ${names[*]} " == *" start-up "* ]]; then
   cmake -S . -B "$build/client" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVALE_BUILD_TESTS=OFF \
     -DCORVALE_BUILD_QT=ON >/dev/null
   cmake --build "$build/client" -j2 --target corvale
