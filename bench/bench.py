@@ -201,7 +201,8 @@ class Vsftpd:
 
 class Nginx:
     """nginx from Debian as this benchmark's own process on 127.0.0.1: /files/ unthrottled,
-    /limited/ at 10 MiB/s and /steady/ at 100 MiB/s per connection."""
+    /limited/ at 10 MiB/s and /steady/ at 100 MiB/s per connection; the download script's
+    address (/zalei/yunxz1.php, any pid) gives the big file at 100 MiB/s."""
 
     def __init__(self, scratch, www):
         self.dir = scratch / "nginx"
@@ -234,6 +235,7 @@ http {{
         location /files/ {{ alias {self.www}/; }}
         location /limited/ {{ alias {self.www}/; limit_rate 10m; }}
         location /steady/ {{ alias {self.www}/; limit_rate 100m; }}
+        location = /zalei/yunxz1.php {{ alias {self.www}/random.rar; limit_rate 100m; }}
     }}
 }}
 """)
@@ -245,6 +247,9 @@ http {{
 
     def url(self, kind, name):
         return f"http://127.0.0.1:{self.port}/{kind}/{name}"
+
+    def base_url(self):
+        return f"http://127.0.0.1:{self.port}/"
 
     def stop(self):
         if self.process:
@@ -519,31 +524,76 @@ class Bench:
         url = server.url("steady", source.name)
         tick_ms = 2000
         size = source.stat().st_size
-        read_ratio = {"policy": Side("", "x file", False), "naive": Side("naive", "x file", False)}
-        peak = {"policy": Side("", "MB", False), "naive": Side("naive", "MB", False)}
-        detect = Side("", "ms", False)
+        read_ratio = {"ours": Side("", "x file", False), "naive": Side("naive", "x file", False)}
+        peak = {"ours": Side("", "MB", False), "naive": Side("naive", "MB", False)}
+        found = {"ours": Side("", "ms", False), "naive": Side("naive", "ms", False)}
 
-        def check(way, round_index):
-            target = self.out / f"companion-{way}.bin"
+        def naive(round_index):
+            target = self.out / "companion-naive.bin"
             remove(target)
-            measured = run([self.tool("companion_check_bench"), way, url, str(target), checksum,
+            measured = run([self.tool("companion_check_bench"), url, str(target), checksum,
                             str(tick_ms), str(RUN_TIMEOUT_S - 10)])
-            read_ratio[way].add(measured.field("bytes_read") / size)
-            peak[way].add(measured.field("peak_rss_kb") / 1024)
-            if way == "policy":
-                detect.add(measured.field("found_after_end_ms"))
+            read_ratio["naive"].add(measured.field("bytes_read") / size)
+            peak["naive"].add(measured.field("peak_rss_kb") / 1024)
+            found["naive"].add(measured.field("ms"))
             remove(target)
+
+        def ours(round_index):
+            read, peak_kb, ms = self.companion_run(server, source, checksum)
+            read_ratio["ours"].add(read / size)
+            peak["ours"].add(peak_kb / 1024)
+            found["ours"].add(ms)
 
         self.log(f"companion-checks: {self.big_label} at 100 MiB/s, a check every {tick_ms} ms")
-        self.rounds_of([("policy", lambda r: check("policy", r)),
-                        ("naive", lambda r: check("naive", r))], rounds=min(self.rounds, 3))
+        self.rounds_of([("ours", ours), ("naive", naive)], rounds=min(self.rounds, 3))
         figure = f"companion completion checks over a {self.big_label} download"
-        self.rows.append(Row(f"{figure}: bytes read by all checks", read_ratio["policy"],
+        self.rows.append(Row(f"{figure}: bytes read by all checks", read_ratio["ours"],
                              read_ratio["naive"], "<= 2x the file size", 2.0, absolute=True))
-        self.rows.append(Row(f"{figure}: peak memory of the process", peak["policy"],
+        self.rows.append(Row(f"{figure}: peak memory of the process", peak["ours"],
                              peak["naive"], "< 64 MB", 64, absolute=True))
-        self.rows.append(Row(f"{figure}: from the download's end to the check that finds it",
-                             detect, None, "(one tick is 2000 ms)", None))
+        self.rows.append(Row(f"{figure}: from the download's start to the check that finds it",
+                             found["ours"], found["naive"], "(one tick is 2000 ms)", None))
+
+    def companion_run(self, server, source, checksum):
+        """The companion program, headless with its own 2 s timer, downloads the big file from
+        nginx (the file page from the stand-in service) until its check declares it complete.
+        Returns the bytes it read through read calls (the download arrives through recv, which
+        does not count), its peak resident memory in KiB, and the ms from the click on
+        "下载" to the completion box."""
+        companion = self.client().parent.parent / "companion" / "corvale-companion"
+        sys.path.insert(0, str(REPO / "tests" / "support"))
+        from driver import Driver
+        service = self.peer(Service)
+        env = self.desktop_env(service)
+        env["CORVALE_DOWNLOAD_URL"] = server.base_url()
+        saved = Path(env["XDG_DESKTOP_DIR"]) / source.name
+        remove(saved)
+        page = ("<html><body><p>文件大小：1 GB&nbsp;</p>\n"
+                f"<p>MD5:{checksum}</p>\n<p>下载地址：{source.name}</p>\n"
+                f"<h2>{source.name}</h2>\n</body></html>").encode("gbk")
+        service.standin.add_fault("/ym.php", host="service", body=page, status=200,
+                                  content_type="text/html; charset=GBK", times=1)
+        program = Driver([str(companion), "--frontend=headless", "--self-name=_8001_.exe"],
+                         env=env, timeout=RUN_TIMEOUT_S)
+        try:
+            program.wait(30000)
+            started = time.perf_counter()
+            program.click("companion", "按钮1")
+            box = program.wait_box("msgbox", timeout=RUN_TIMEOUT_S)
+            ms = (time.perf_counter() - started) * 1000
+            if box["text"] != "下载完毕！是否打开文件？":
+                raise RuntimeError(f"the companion said {box['text']!r}")
+            io = Path(f"/proc/{program.proc.pid}/io").read_text()
+            status = Path(f"/proc/{program.proc.pid}/status").read_text()
+            read = int(re.search(r"^rchar:\s+(\d+)", io, re.M).group(1))
+            peak_kb = int(re.search(r"^VmHWM:\s+(\d+)", status, re.M).group(1))
+            if md5_of(saved) != checksum:
+                raise RuntimeError("the companion's file differs from the source")
+            return read, peak_kb, ms
+        finally:
+            program.proc.kill()
+            program.proc.wait()
+            remove(saved)
 
     # MD5 of a big file: Md5HexOfFile against openssl dgst -md5.
     def md5(self):
@@ -778,8 +828,10 @@ COMMANDS = {
     "download": ["download_bench http://127.0.0.1:PORT/files/random.rar OUT 3",
                  "aria2c -x3 -s3 -q --allow-overwrite=true --auto-file-renaming=false "
                  "-d DIR -o NAME URL", "curl -sS -o OUT URL"],
-    "companion-checks": ["companion_check_bench policy|naive http://127.0.0.1:PORT/steady/"
-                         "random.rar OUT MD5 2000 TIMEOUT"],
+    "companion-checks": ["corvale-companion --frontend=headless --self-name=_8001_.exe "
+                         "(driven over its protocol: click 下载, wait for the completion box)",
+                         "companion_check_bench http://127.0.0.1:PORT/steady/random.rar OUT MD5 "
+                         "2000 TIMEOUT"],
     "md5": ["md5_bench FILE", "openssl dgst -md5 FILE"],
     "parse": ["file_list_parse_bench ours PAGE", "file_list_parse_bench bare PAGE"],
     "parse-no-last-literal": ["file_list_parse_bench ours PAGE",
@@ -854,10 +906,12 @@ def run_section(args, ran):
 
 def write_doc(doc, rows, args, ran):
     """Puts rows into the table of doc: a figure measured now replaces its old row in place,
-    a new one goes to the end, the others stay as they were."""
+    a new one goes to the end, the rows of the benchmarks not run stay as they were, and the
+    old rows of a benchmark run now that it no longer gives are dropped."""
     text = doc.read_text() if doc.exists() else f"{TABLE_BEGIN}\n{TABLE_END}\n"
     fresh = {row[0]: row for row in rows}
-    merged = [fresh.pop(figure, cells) for figure, cells in read_table(text).items()]
+    merged = [fresh.pop(figure, cells) for figure, cells in read_table(text).items()
+              if figure in fresh or cells[-1].split(",")[0] not in ran]
     merged += fresh.values()
     # In the order of the benchmarks, which the last column names.
     order = list(BENCHMARKS)

@@ -1,27 +1,19 @@
-// The companion's completion checks over one download: a check on a new thread every tick
-// (2000 ms in the companion) while the Download facility fetches the file, until a check finds
-// the expected MD5. Two ways of checking:
+// The reference side of the companion's completion checks: the check done as a literal reading
+// of it would, a check on a new thread every tick (2000 ms in the companion) while the Download
+// facility fetches the file, each reading the whole saved file into memory and hashing it,
+// until one finds the expected MD5 (at most two checks at a time: see the timer loop). The
+// companion program itself is the other side.
 //
-//   naive   every check reads the whole saved file into memory and hashes it (at most two
-//           checks at a time: see the timer loop)
-//   policy  the companion's rule: a file the facility is still writing is not hashed (it cannot
-//           be complete before the task ends or its byte count reaches the file's size); then it
-//           is hashed streaming (Md5HexOfFile, bounded memory), one check at a time, and an
-//           unchanged file (same size and modification time) is not hashed twice
-//
-// Usage: companion_check_bench naive|policy URL LOCAL_FILE EXPECTED_MD5 [TICK_MS] [TIMEOUT_S]
+// Usage: companion_check_bench URL LOCAL_FILE EXPECTED_MD5 [TICK_MS] [TIMEOUT_S]
 // Prints the checks run, the bytes they read, the time from the download's end to the check
 // that found the checksum, and the peak memory (resident set) of the process.
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,13 +22,12 @@
 
 #include "bench/bench_clock.h"
 #include "transfer/engine/download.h"
-#include "transfer/engine/md5.h"
 
 using namespace corvale::transfer;
 
 namespace {
 
-constexpr int kMaxNaiveChecks = 2;
+constexpr int kMaxChecks = 2;
 
 std::string Hex(const unsigned char* digest, unsigned int length) {
     static const char kHex[] = "0123456789abcdef";
@@ -66,46 +57,6 @@ std::string NaiveDigest(const std::string& path, std::atomic<std::int64_t>& byte
     return Hex(digest, length);
 }
 
-struct FileStamp {
-    std::int64_t size = -1;
-    std::int64_t modifiedNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::optional<FileStamp> StampOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileStamp{info.st_size, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec};
-}
-
-class PolicyCheck {
-public:
-    PolicyCheck(const Download& download, std::atomic<std::int64_t>& bytesRead)
-        : download_(download), bytesRead_(bytesRead) {}
-
-    // The digest of the saved file, or nothing when the file is not worth hashing yet.
-    std::optional<std::string> Digest(const std::string& path) {
-        std::unique_lock busy(busy_, std::try_to_lock);
-        if (!busy.owns_lock()) return std::nullopt;  // the previous check is still hashing
-        const std::optional<FileStamp> stamp = StampOf(path);
-        if (!stamp) return std::nullopt;
-        if (download_.Running() && download_.BytesTransferred() < stamp->size) return std::nullopt;
-        if (hashed_ && *hashed_ == *stamp) return digest_;
-        std::int64_t read = 0;
-        digest_ = Md5HexOfFile(path, &read);
-        bytesRead_ += read;
-        hashed_ = stamp;
-        return digest_;
-    }
-
-private:
-    const Download& download_;
-    std::atomic<std::int64_t>& bytesRead_;
-    std::mutex busy_;
-    std::optional<FileStamp> hashed_;
-    std::string digest_;
-};
-
 long PeakResidentKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -115,22 +66,19 @@ long PeakResidentKb() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr,
-                     "usage: companion_check_bench naive|policy URL LOCAL_FILE EXPECTED_MD5 "
-                     "[TICK_MS] [TIMEOUT_S]\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: companion_check_bench URL LOCAL_FILE EXPECTED_MD5 "
+                             "[TICK_MS] [TIMEOUT_S]\n");
         return 2;
     }
-    const std::string way = argv[1];
-    const std::string path = argv[3];
-    const std::string expected = argv[4];
-    const int tickMs = argc > 5 ? std::atoi(argv[5]) : 2000;
-    const int timeoutS = argc > 6 ? std::atoi(argv[6]) : 600;
-    if (way != "naive" && way != "policy") return 2;
+    const std::string path = argv[2];
+    const std::string expected = argv[3];
+    const int tickMs = argc > 4 ? std::atoi(argv[4]) : 2000;
+    const int timeoutS = argc > 5 ? std::atoi(argv[5]) : 600;
 
     // The companion's download record: facility defaults, one connection.
     TaskParam task;
-    task.remoteUrl = argv[2];
+    task.remoteUrl = argv[1];
     task.localPath = path;
     std::atomic<bool> downloadEnded{false};
     corvale::bench::Stopwatch stopwatch;
@@ -147,37 +95,31 @@ int main(int argc, char** argv) {
     std::atomic<std::int64_t> bytesRead{0};
     std::atomic<bool> found{false};
     std::atomic<double> foundAtMs{0};
-    PolicyCheck policy(download, bytesRead);
     std::vector<std::thread> checks;
 
     if (!download.Start(task)) {
-        std::fprintf(stderr, "companion_check_bench: the facility refused %s\n", argv[2]);
+        std::fprintf(stderr, "companion_check_bench: the facility refused %s\n", argv[1]);
         return 1;
     }
-    // The companion's timer: one new thread per tick, checks may overlap. Naive checks each hold
-    // the whole file, and on a busy machine one outlasts several ticks, so their number is
-    // capped here (a tick that finds the cap reached starts none): uncapped, they pile up until
-    // the system runs out of memory.
-    std::atomic<int> naiveRunning{0};
+    // The companion's timer: one new thread per tick, checks may overlap. Each holds the whole
+    // file, and on a busy machine one outlasts several ticks, so their number is capped here (a
+    // tick that finds the cap reached starts none): uncapped, they pile up until the system
+    // runs out of memory.
+    std::atomic<int> running{0};
     long skippedTicks = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
     while (!found && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(tickMs));
         if (found) break;
-        if (way == "naive" && naiveRunning >= kMaxNaiveChecks) {
+        if (running >= kMaxChecks) {
             ++skippedTicks;
             continue;
         }
-        if (way == "naive") ++naiveRunning;
+        ++running;
         checks.emplace_back([&] {
-            std::optional<std::string> digest;
-            if (way == "naive")
-                digest = NaiveDigest(path, bytesRead);
-            else
-                digest = policy.Digest(path);
-            if (digest && *digest == expected && !found.exchange(true))
+            if (NaiveDigest(path, bytesRead) == expected && !found.exchange(true))
                 foundAtMs = stopwatch.ElapsedMs();
-            if (way == "naive") --naiveRunning;
+            --running;
         });
     }
     for (std::thread& check : checks) check.join();

@@ -25,15 +25,15 @@ fi
 cmake -S bench -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2
 
-# The stall and start-up figures run the client program itself.
+# The stall, start-up and completion-check figures run the client and companion programs.
 names=()
 for arg in "$@"; do
   case "$arg" in -*|[0-9]*) ;; *) names+=("$arg") ;; esac
 done
-if [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " == *" stall "* || " ${names[*]} " == *" start-up "* ]]; then
+if [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " =~ \ (stall|start-up|companion-checks)\  ]]; then
   cmake -S . -B "$build/client" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVALE_BUILD_TESTS=OFF \
     -DCORVALE_BUILD_QT=ON >/dev/null
-  cmake --build "$build/client" -j2 --target corvale
+  cmake --build "$build/client" -j2 --target corvale corvale-companion
 fi
 
 exec /usr/bin/python3 bench/bench.py --build "$build" --client "$build/client/app/corvale" \
