@@ -75,7 +75,7 @@ std::unique_ptr<WebBrowser> LoadWebBrowser(net::RequestEngine* cookieEngine) {
     auto create = library ? reinterpret_cast<NewWebBrowser>(dlsym(library, "corvale_new_web_browser"))
                           : nullptr;
     if (!create) {
-        std::fprintf(stderr, "web pages are shown as plain text: %s\n", dlerror());
+        std::fprintf(stderr, "corvale: web pages are shown as plain text: %s\n", dlerror());
         return nullptr;
     }
     if (!cookieEngine) return std::unique_ptr<WebBrowser>(create(nullptr));

@@ -139,7 +139,7 @@ class WatchdogTest(common.ClientTestCase):
         client = self.start_client()
         common.sign_in(client)
         self.service.clear_requests()
-        self.service.add_fault("/sc/index1.php", delay_ms=1500)
+        self.service.add_fault("/sc/index1.php", delay_ms=3000)
         client.tick("main", "时钟3")
         client.tick("main", "时钟3")
         common.wait_idle(client)
