@@ -81,6 +81,15 @@ void End(pid_t pid) {
 
 bool Exited(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; }
 
+// The watched window may go away before its program has ended (the program's last moments):
+// an X error then ends the pinging rather than this program, as Xlib's default handler would.
+bool xErrorSeen = false;
+
+int NoteXError(Display*, XErrorEvent*) {
+    xErrorSeen = true;
+    return 0;
+}
+
 // Waits up to timeoutMs for the next event; false when none came.
 bool NextEvent(Display* display, XEvent* event, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -102,7 +111,7 @@ void SendPing(Display* display, Window window, unsigned long serial) {
     event.xclient.data.l[1] = static_cast<long>(serial);  // stands in for the timestamp
     event.xclient.data.l[2] = static_cast<long>(window);
     XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    XSync(display, False);  // a window gone shows as an error now
 }
 
 int Usage() {
@@ -124,6 +133,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "window_watch: no X display\n");
         return 1;
     }
+    XSetErrorHandler(NoteXError);
     const Window root = DefaultRootWindow(display);
     // Map notices of top-level windows; ping answers, which a toolkit sends to the root window
     // for the structure-notify listeners there.
@@ -161,10 +171,12 @@ int main(int argc, char** argv) {
     double longest = 0;
     long answered = 0;
     unsigned long serial = 0;
+    xErrorSeen = false;  // errors while looking for the window were other windows'
     while (Clock::now() < deadline && !Exited(pid)) {
         ++serial;
         const auto sent = Clock::now();
         SendPing(display, target, serial);
+        if (xErrorSeen) break;  // the window is gone
         bool answer = false;
         while (!answer && Clock::now() < deadline && !Exited(pid)) {
             XEvent event;
