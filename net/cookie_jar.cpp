@@ -1,6 +1,7 @@
 #include "net/cookie_jar.h"
 
 #include <curl/curl.h>
+#include <libpsl.h>
 
 #include <algorithm>
 #include <climits>
@@ -34,6 +35,16 @@ bool DomainMatches(std::string_view host, std::string_view domain) {
     if (host == domain) return true;
     return host.size() > domain.size() && host.ends_with(domain) &&
            host[host.size() - domain.size() - 1] == '.' && !IsIpAddress(host);
+}
+
+// A name under which many owners register their hosts ("com", "com.cn", "github.io"): a cookie
+// for it would reach all of their hosts. Single labels always count; the others come from the
+// public suffix list (the newer of libpsl's own copy and the system's).
+bool IsPublicSuffix(const std::string& domain) {
+    if (domain.find('.') == std::string::npos) return true;
+    static const psl_ctx_t* const list = psl_latest(nullptr);
+    return list && psl_is_public_suffix2(list, domain.c_str(),
+                                         PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
 }
 
 bool PathMatches(std::string_view requestPath, std::string_view cookiePath) {
@@ -126,12 +137,12 @@ bool CookieJar::Store(std::string_view setCookie, const CookieOrigin& origin, lo
     cookie.domain = origin.host;
     cookie.hostOnly = true;
     if (!attributes.domain.empty()) {
-        // The host itself or a domain that contains it: never a foreign domain, never a bare
-        // top-level name other than the host's own (a cookie of "localhost" stays on it).
+        // The host itself or a domain that contains it: never a foreign domain, never a public
+        // suffix other than the host's own name (a cookie of "localhost" stays on it).
         if (!DomainMatches(origin.host, attributes.domain)) return false;
-        bool topLevel = attributes.domain.find('.') == std::string::npos;
-        if (topLevel && attributes.domain != origin.host) return false;
-        if (!topLevel && !IsIpAddress(origin.host)) {
+        const bool publicSuffix = IsPublicSuffix(attributes.domain);
+        if (publicSuffix && attributes.domain != origin.host) return false;
+        if (!publicSuffix && !IsIpAddress(origin.host)) {
             cookie.domain = attributes.domain;
             cookie.hostOnly = false;
         }

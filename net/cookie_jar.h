@@ -6,7 +6,7 @@
 //
 // Cookies follow the usual web rules: a cookie without a Domain attribute belongs to the host
 // that set it and to no other; a Domain attribute must name the host itself or a domain that
-// contains it, never a foreign domain or a bare top-level name ("com"); a cookie without a Path
+// contains it, never a foreign domain or a public suffix ("com", "com.cn"); a cookie without a Path
 // attribute is scoped to the directory of the path it came from; Max-Age and Expires in the
 // past delete; Secure cookies only go over https.
 

@@ -31,6 +31,11 @@ TEST(CookieJar, KeepsCookiesOnTheirHostOrDomainAndRefusesForeignOnes) {
         {"a=1; Domain=other.com", "www.example.com", false, {}, {"other.com", "www.example.com"}},
         {"a=1; Domain=ample.com", "www.example.com", false, {}, {"ample.com"}},
         {"a=1; Domain=com", "www.example.com", false, {}, {"com", "www.example.com"}},
+        // Public suffixes of more than one label: refused unless the host is the suffix itself.
+        {"a=1; Domain=com.cn", "pan.example.com.cn", false, {}, {"other.com.cn"}},
+        {"a=1; Domain=github.io", "a.github.io", false, {}, {"b.github.io"}},
+        {"a=1; Domain=example.com.cn", "pan.example.com.cn", true, {"dl.example.com.cn"}, {}},
+        {"a=1; Domain=co.uk", "co.uk", true, {"co.uk"}, {"x.co.uk"}},
         {"a=1; Domain=localhost", "localhost", true, {"localhost"}, {"x.localhost"}},
         {"a=1; Domain=0.0.1", "127.0.0.1", false, {}, {"127.0.0.1"}},
         {"a=1; Domain=127.0.0.1", "127.0.0.1", true, {"127.0.0.1"}, {"1.127.0.0.1"}},
