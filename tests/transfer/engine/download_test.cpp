@@ -128,17 +128,19 @@ TEST(Download, ServerQuirksStillGiveTheExactFile) {
     struct Case {
         const char* name;
         void (*apply)(Resource&);
-        std::size_t requests;
+        std::size_t fewestRequests, mostRequests;
     };
     const Case cases[] = {
         // The first connection goes on through the whole file.
-        {"ignores Range", [](Resource& r) { r.ignoreRange = true; }, 3},
-        {"wrong Content-Range", [](Resource& r) { r.wrongContentRange = true; }, 3},
-        // The missing rest of a region is asked for again.
-        {"one Range answer breaks off", [](Resource& r) { r.breakRangeAnswers = 1; }, 4},
-        {"two Range answers break off", [](Resource& r) { r.breakRangeAnswers = 2; }, 5},
+        {"ignores Range", [](Resource& r) { r.ignoreRange = true; }, 3, 3},
+        {"wrong Content-Range", [](Resource& r) { r.wrongContentRange = true; }, 3, 3},
+        // The missing rest of a region is asked for again; but where the connection before
+        // the region reaches it before the region's own answer has come (seen once in the
+        // sanitizer build), that connection goes on into it, and nothing is asked again.
+        {"one Range answer breaks off", [](Resource& r) { r.breakRangeAnswers = 1; }, 3, 4},
+        {"two Range answers break off", [](Resource& r) { r.breakRangeAnswers = 2; }, 3, 5},
         // No size, no Range: one connection until the server closes.
-        {"no Content-Length", [](Resource& r) { r.sendContentLength = false; }, 1},
+        {"no Content-Length", [](Resource& r) { r.sendContentLength = false; }, 1, 1},
     };
     auto body = std::make_shared<const std::string>(testing::RandomBytes(3 << 20, 5));
     for (const Case& c : cases) {
@@ -159,7 +161,8 @@ TEST(Download, ServerQuirksStillGiveTheExactFile) {
         EXPECT_TRUE(testing::ReadFile(folder.path() / "q.bin") == *body);
         EXPECT_EQ(log.Last(NoticeSize), static_cast<double>(body->size()));
         EXPECT_EQ(log.Last(NoticeEnded), static_cast<double>(body->size()));
-        EXPECT_EQ(server.Requests().size(), c.requests);
+        EXPECT_GE(server.Requests().size(), c.fewestRequests);
+        EXPECT_LE(server.Requests().size(), c.mostRequests);
     }
 }
 
