@@ -25,6 +25,8 @@ import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
+# The stand-in service's helper and the protocol driver of the tests.
+sys.path.insert(0, str(REPO / "tests" / "support"))
 MIB = 1 << 20
 GIB = 1 << 30
 RUN_TIMEOUT_S = 300
@@ -290,7 +292,6 @@ class Service:
     """The stand-in service (tests/support/standin.py) on loopback."""
 
     def __init__(self, scratch):
-        sys.path.insert(0, str(REPO / "tests" / "support"))
         from standin import Standin
         self.standin = Standin()
 
@@ -561,7 +562,6 @@ class Bench:
         does not count), its peak resident memory in KiB, and the ms from the click on
         "下载" to the completion box."""
         companion = self.client().parent.parent / "companion" / "corvale-companion"
-        sys.path.insert(0, str(REPO / "tests" / "support"))
         from driver import Driver
         service = self.peer(Service)
         env = self.desktop_env(service)

@@ -3,10 +3,9 @@
 // Usage: download_bench URL LOCAL_FILE [CONNECTIONS] [TIMEOUT_S]
 // Prints whether the whole file arrived, the bytes received and the wall time.
 
-#include <condition_variable>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "bench/bench_clock.h"
@@ -22,11 +21,7 @@ int main(int argc, char** argv) {
     const int connections = argc > 3 ? std::atoi(argv[3]) : 3;
     const int timeoutS = argc > 4 ? std::atoi(argv[4]) : 600;
 
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    double received = 0;
-
+    corvale::bench::TaskEnd end;
     TaskParam task;
     task.kind = KindDownload;
     task.remoteUrl = argv[1];
@@ -42,12 +37,7 @@ int main(int argc, char** argv) {
     };
     // Runs on the facility's thread.
     task.onNotice = [&](int code, const TaskParam&, double value) {
-        if (code == NoticeEnded) {
-            std::lock_guard lock(mutex);
-            done = true;
-            received = value;
-            ended.notify_all();
-        }
+        if (code == NoticeEnded) end.Reached(value);
         return code == NoticeNameTaken ? 1 : 0;  // never write beside an old result
     };
 
@@ -57,19 +47,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "download_bench: the facility refused %s\n", argv[1]);
         return 1;
     }
-    std::unique_lock lock(mutex);
-    const bool finished =
-        ended.wait_for(lock, std::chrono::seconds(timeoutS), [&] { return done; });
+    const std::optional<double> received = end.Wait(timeoutS);
     const double ms = stopwatch.ElapsedMs();
-    lock.unlock();
-    if (!finished) {
+    if (!received) {
         std::fprintf(stderr, "download_bench: no end within %d s\n", timeoutS);
         download.Stop();
         return 1;
     }
     const bool ok = download.LastTaskOk();
     corvale::bench::PrintReport({{"ok", ok ? "1" : "0"},
-                                 {"bytes", std::to_string(static_cast<long long>(received))},
+                                 {"bytes", std::to_string(static_cast<long long>(*received))},
                                  {"ms", std::to_string(ms)}});
     return ok ? 0 : 1;
 }

@@ -3,10 +3,9 @@
 // Usage: ftp_upload_bench URL USER PASSWORD LOCAL_FILE [TIMEOUT_S]
 // Prints whether the server confirmed the file, the bytes sent and the wall time.
 
-#include <condition_variable>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "bench/bench_clock.h"
@@ -21,11 +20,7 @@ int main(int argc, char** argv) {
     }
     const int timeoutS = argc > 5 ? std::atoi(argv[5]) : 600;
 
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    double sent = 0;
-
+    corvale::bench::TaskEnd end;
     TaskParam task;
     task.kind = KindUpload;
     task.remoteUrl = argv[1];
@@ -41,31 +36,23 @@ int main(int argc, char** argv) {
     };
     // Runs on the facility's thread, like the client's upload notice.
     task.onNotice = [&](int code, const TaskParam&, double value) {
-        if (code == NoticeEnded) {
-            std::lock_guard lock(mutex);
-            done = true;
-            sent = value;
-            ended.notify_all();
-        }
+        if (code == NoticeEnded) end.Reached(value);
         return 0;
     };
 
     FtpUpload upload;
     corvale::bench::Stopwatch stopwatch;
     upload.Start(task);
-    std::unique_lock lock(mutex);
-    const bool finished =
-        ended.wait_for(lock, std::chrono::seconds(timeoutS), [&] { return done; });
+    const std::optional<double> sent = end.Wait(timeoutS);
     const double ms = stopwatch.ElapsedMs();
-    lock.unlock();
-    if (!finished) {
+    if (!sent) {
         std::fprintf(stderr, "ftp_upload_bench: no end within %d s\n", timeoutS);
         upload.Stop();
         return 1;
     }
     const bool ok = upload.LastTaskOk();
     corvale::bench::PrintReport({{"ok", ok ? "1" : "0"},
-                                 {"bytes", std::to_string(static_cast<long long>(sent))},
+                                 {"bytes", std::to_string(static_cast<long long>(*sent))},
                                  {"ms", std::to_string(ms)}});
     return ok ? 0 : 1;
 }
