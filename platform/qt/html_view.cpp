@@ -123,9 +123,8 @@ HtmlView::~HtmlView() {
 // at yet cost nothing: made with their windows, they kept the client's first window waiting.
 void HtmlView::ensureContent() {
     if (content_) return;
-    browser_ = host_.browser();
-    if (browser_) {
-        content_ = browser_->createView(this);
+    if (WebBrowser* browser = host_.browser()) {
+        content_ = browser->createView(this);
     } else {
         auto* standIn = new QTextBrowser(this);
         standIn->setOpenLinks(false);
@@ -139,8 +138,8 @@ void HtmlView::setAddress(std::string_view gbkAddress) {
     address_ = AddressUrl(gbkAddress);
     if (address_.isEmpty() && !content_) return;  // blank until shown or given a page
     ensureContent();
-    if (browser_) {
-        browser_->load(content_, address_.isEmpty() ? QUrl("about:blank") : address_);
+    if (WebBrowser* browser = host_.browser()) {
+        browser->load(content_, address_.isEmpty() ? QUrl("about:blank") : address_);
         return;
     }
     auto* standIn = static_cast<QTextBrowser*>(content_);

@@ -44,7 +44,6 @@ private:
 
     BrowserHost& host_;
     QWidget* content_ = nullptr;
-    WebBrowser* browser_ = nullptr;  // the browser content_ belongs to; null for the stand-in
     QUrl address_;
 };
 
