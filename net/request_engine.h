@@ -14,21 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "net/cookie.h"
+
 namespace corvale::net {
 
 // Called by the waiting caller with a predicate that turns true when the request has ended.
 // It must return only once done() holds. Empty Waiter: block on a condition variable.
 using Waiter = std::function<void(const std::function<bool()>& done)>;
-
-struct Cookie {
-    std::string domain;  // host the cookie belongs to
-    std::string path;
-    std::string name;
-    std::string value;
-    bool hostOnly = true;  // false: also sent to hosts inside the domain
-    bool secure = false;
-    long long expires = 0;  // unix time, 0 = session cookie
-};
 
 struct EngineOptions {
     long connectTimeoutMs = 15000;  // a server that never accepts

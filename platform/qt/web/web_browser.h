@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "net/request_engine.h"  // for net::Cookie; the library does not link the engine
+#include "net/cookie.h"
 
 class QWidget;
 
