@@ -21,7 +21,7 @@
 #include <openssl/evp.h>
 
 #include "bench/bench_clock.h"
-#include "transfer/engine/download.h"
+#include "transfer/download.h"
 
 using namespace corvale::transfer;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
-#include "transfer/engine/download.h"
+#include "transfer/download.h"
 
 using namespace corvale::transfer;
 

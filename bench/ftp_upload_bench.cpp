@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
-#include "transfer/engine/ftp_upload.h"
+#include "transfer/ftp_upload.h"
 
 using namespace corvale::transfer;
 

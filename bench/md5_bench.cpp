@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
-#include "transfer/engine/md5.h"
+#include "transfer/md5.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -11,8 +11,8 @@
 #include "net/request_engine.h"
 #include "platform/gui/ui.h"
 #include "shell/config.h"
-#include "transfer/engine/download.h"
-#include "transfer/engine/task_param.h"
+#include "transfer/download.h"
+#include "transfer/task_param.h"
 
 namespace corvale::companion {
 

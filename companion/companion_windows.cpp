@@ -1,10 +1,10 @@
-#include "ui/companion_windows.h"
+#include "companion/companion_windows.h"
 
 // Definitions name only the fields they set and leave the others at their defaults; GCC
 // warns about every field a designated initializer leaves out, which here is the intent.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace corvale::ui {
+namespace corvale::companion {
 
 // The three buttons start disabled: 按钮1 until the file's page has been read, 按钮3 and 按钮4
 // until the download is complete. The window's file dialog (通用对话框1) is not defined: no
@@ -52,4 +52,4 @@ std::vector<gui::WindowDef> CompanionWindows() {
          }}};
 }
 
-}  // namespace corvale::ui
+}  // namespace corvale::companion

@@ -5,8 +5,8 @@
 
 #include "platform/gui/definition.h"
 
-namespace corvale::ui {
+namespace corvale::companion {
 
 std::vector<gui::WindowDef> CompanionWindows();
 
-}  // namespace corvale::ui
+}  // namespace corvale::companion

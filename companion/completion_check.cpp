@@ -14,7 +14,7 @@
 #include "companion/operations.h"
 #include "text/charset.h"
 #include "text/text.h"
-#include "transfer/engine/md5.h"
+#include "transfer/md5.h"
 
 namespace corvale::companion {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/gui/ui.h"
 #include "platform/run_frontend.h"
 #include "shell/config.h"
-#include "ui/companion_windows.h"
+#include "companion/companion_windows.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     }
 
     corvale::net::RequestEngine engine;
-    corvale::gui::Ui ui(corvale::ui::CompanionWindows());
+    corvale::gui::Ui ui(corvale::companion::CompanionWindows());
     corvale::companion::CompanionApp app(corvale::shell::Config::fromEnvironment(), ui, engine,
                                          corvale::desktop::DesktopFolder(),
                                          SelfName(options.otherArgs));

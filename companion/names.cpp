@@ -4,7 +4,7 @@
 
 #include "text/charset.h"
 #include "text/text.h"
-#include "transfer/engine/download_name.h"
+#include "transfer/download_name.h"
 
 namespace corvale::companion {
 namespace {

@@ -8,7 +8,7 @@
 #include "companion/names.h"
 #include "fuzz_input.h"
 #include "text/charset.h"
-#include "transfer/engine/download_name.h"
+#include "transfer/download_name.h"
 
 using namespace corvale;
 

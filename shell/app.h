@@ -13,9 +13,9 @@
 #include "platform/gui/ui.h"
 #include "shell/config.h"
 #include "shell/session.h"
-#include "transfer/engine/download.h"
-#include "transfer/engine/ftp_upload.h"
-#include "transfer/engine/task_param.h"
+#include "transfer/download.h"
+#include "transfer/ftp_upload.h"
+#include "transfer/task_param.h"
 
 namespace corvale::shell {
 

@@ -1,6 +1,6 @@
-#include "transfer/engine/download.h"
+#include "transfer/download.h"
 
-#include "transfer/engine/download_job.h"
+#include "transfer/download_job.h"
 
 namespace corvale::transfer {
 

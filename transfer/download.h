@@ -22,8 +22,8 @@
 #include <memory>
 #include <mutex>
 
-#include "transfer/engine/task_param.h"
-#include "transfer/engine/task_runner.h"
+#include "transfer/task_param.h"
+#include "transfer/task_runner.h"
 
 namespace corvale::transfer {
 

@@ -1,4 +1,4 @@
-#include "transfer/engine/download_job.h"
+#include "transfer/download_job.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "text/charset.h"
-#include "transfer/engine/download_name.h"
+#include "transfer/download_name.h"
 
 namespace corvale::transfer::detail {
 

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "transfer/engine/task_runner.h"
+#include "transfer/task_runner.h"
 
 namespace corvale::transfer::detail {
 

@@ -1,4 +1,4 @@
-#include "transfer/engine/ftp_control.h"
+#include "transfer/ftp_control.h"
 
 #include <cctype>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "transfer/engine/socket_io.h"
+#include "transfer/socket_io.h"
 
 namespace corvale::transfer::detail {
 

@@ -1,4 +1,4 @@
-#include "transfer/engine/ftp_upload.h"
+#include "transfer/ftp_upload.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +14,8 @@
 
 #include "text/charset.h"
 #include "text/text.h"
-#include "transfer/engine/ftp_control.h"
-#include "transfer/engine/socket_io.h"
+#include "transfer/ftp_control.h"
+#include "transfer/socket_io.h"
 
 namespace corvale::transfer {
 

@@ -1,4 +1,4 @@
-#include "transfer/engine/socket_io.h"
+#include "transfer/socket_io.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

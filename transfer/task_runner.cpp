@@ -1,4 +1,4 @@
-#include "transfer/engine/task_runner.h"
+#include "transfer/task_runner.h"
 
 namespace corvale::transfer::detail {
 

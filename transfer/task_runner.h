@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the transfer facilities: the state of one running task and the threads that run
-// tasks. Not for use outside transfer/engine.
+// tasks. Not for use outside transfer/.
 
 #include <atomic>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "transfer/engine/task_param.h"
+#include "transfer/task_param.h"
 
 namespace corvale::transfer::detail {
 

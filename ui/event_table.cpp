@@ -14,9 +14,9 @@
 #include "shell/startup.h"
 #include "shell/update_check.h"
 #include "shell/watchdog.h"
-#include "transfer/companion_launch.h"
-#include "transfer/download_window.h"
-#include "transfer/upload_flow.h"
+#include "updown/companion_launch.h"
+#include "updown/download_window.h"
+#include "updown/upload_flow.h"
 
 namespace corvale::ui {
 namespace {
@@ -54,10 +54,10 @@ const EventRow kEvents[] = {
     {"main",        "",              EventKind::Destroyed,        W,    shell::SendVisitNotice},
     {"main",        "选择夹1",        EventKind::PageChanged,      T,    account::LoadTabPage},
     {"main",        "时钟3",          EventKind::Tick,             T,    shell::SessionWatchdog},
-    {"main",        "按钮16",         EventKind::Click,            W,    transfer::OpenDownloadWindow},
-    {"main",        "上传速度时钟",    EventKind::Tick,             W,    transfer::RefreshUploadProgress},
-    {"main",        "选择文件",        EventKind::Click,            W,    transfer::ChooseUploadFiles},
-    {"main",        "上传按钮",        EventKind::Click,            W,    transfer::StartNextUpload},
+    {"main",        "按钮16",         EventKind::Click,            W,    updown::OpenDownloadWindow},
+    {"main",        "上传速度时钟",    EventKind::Tick,             W,    updown::RefreshUploadProgress},
+    {"main",        "选择文件",        EventKind::Click,            W,    updown::ChooseUploadFiles},
+    {"main",        "上传按钮",        EventKind::Click,            W,    updown::StartNextUpload},
     {"main",        "按钮1",          EventKind::Click,            W,    files::ShowFolderWindow},
     {"main",        "按钮2",          EventKind::Click,            W,    files::OpenUploadFolderPage},
     {"main",        "列表框2",        EventKind::SelectionChanged, T,    files::ShowSelectedFolderFiles},
@@ -95,8 +95,8 @@ const EventRow kEvents[] = {
     {"folder",      "按钮5",          EventKind::Click,            W,    files::ModifyFolder},
     {"qq",          "时钟1",          EventKind::Tick,             W,    shell::PollQqSignIn},
     {"records",     "",              EventKind::Created,          W,    account::ShowWithdrawalRecords},
-    {"download",    "按钮1",          EventKind::Click,            W,    transfer::StartDownload},
-    {"download",    "时钟",           EventKind::Tick,             W,    transfer::RefreshDownloadProgress},
+    {"download",    "按钮1",          EventKind::Click,            W,    updown::StartDownload},
+    {"download",    "时钟",           EventKind::Tick,             W,    updown::RefreshDownloadProgress},
     // Events whose handlers do nothing. Also doing nothing, with no event of their own in the
     // window model: the tab control's other event, a double click on 列表框2, a change of the
     // register window's 编辑框2, and the download window's created event.
@@ -110,7 +110,7 @@ const MenuRow kMenus[] = {
     // heading  item                  operation
     {"菜单",     "删除选中文件",         files::DeleteSelectedFile},
     {"菜单",     "打开选中文件",         files::OpenFilePage},
-    {"菜单",     "下载选中文件",         transfer::LaunchCompanionDownloader},
+    {"菜单",     "下载选中文件",         updown::LaunchCompanionDownloader},
     {"菜单",     "获取文件分享链接",      files::CopyFileLink},
     {"文件",     "删除",                files::RemoveFromUploadQueue},
     {"目录",     "刷新文件夹",           files::LoadFolderList},
@@ -143,7 +143,7 @@ void BindClientEvents(App& app) {
         app.ui.onMenu(row.heading, row.item, MakeHandler(app, Runs::WindowThread, row.operation));
     }
     // The download window only hides when closed, so its timer and download live on.
-    app.ui.onMayClose("download", [&app] { return transfer::DownloadWindowMayClose(app); });
+    app.ui.onMayClose("download", [&app] { return updown::DownloadWindowMayClose(app); });
     // The pop-up menus open by themselves on the right button of the list their definition
     // names; the login window always allows closing (no query bound).
 }

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace corvale::companion {
+namespace corvale::updown {
 
 std::string_view CompanionImage();
 
-}  // namespace corvale::companion
+}  // namespace corvale::updown

@@ -1,19 +1,19 @@
-#include "transfer/companion_launch.h"
+#include "updown/companion_launch.h"
 
 #include <cstdio>
 #include <string>
 
-#include "companion/companion_image.h"
+#include "updown/companion_image.h"
 #include "platform/desktop/files.h"
 #include "shell/app.h"
 #include "text/charset.h"
 
-namespace corvale::transfer {
+namespace corvale::updown {
 
 void LaunchCompanionDownloader(shell::App& app) {
     const int fileId = app.ui.selectedData("main", "列表框3");
     const std::string name = "_" + std::to_string(fileId) + "_.exe";
-    if (!desktop::WriteExecutableNoFollow(app.folders.temp, name, companion::CompanionImage())) {
+    if (!desktop::WriteExecutableNoFollow(app.folders.temp, name, CompanionImage())) {
         std::fprintf(stderr, "corvale: could not write the companion program %s\n",
                      (app.folders.temp / name).c_str());
         return;
@@ -28,4 +28,4 @@ void LaunchCompanionDownloader(shell::App& app) {
     app.ui.spawn(path, path);
 }
 
-}  // namespace corvale::transfer
+}  // namespace corvale::updown

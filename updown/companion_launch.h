@@ -8,7 +8,7 @@ namespace corvale::shell {
 class App;
 }
 
-namespace corvale::transfer {
+namespace corvale::updown {
 
 // Window thread (menu "菜单", item "下载选中文件"). The file id is the value of the selected entry
 // of 列表框3 (-1 when nothing is selected). The file is written byte for byte with mode 0700,
@@ -18,4 +18,4 @@ namespace corvale::transfer {
 // the one just written never runs.
 void LaunchCompanionDownloader(shell::App& app);
 
-}  // namespace corvale::transfer
+}  // namespace corvale::updown

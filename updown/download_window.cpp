@@ -1,4 +1,4 @@
-#include "transfer/download_window.h"
+#include "updown/download_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "text/charset.h"
 #include "text/text.h"
 
-namespace corvale::transfer {
+namespace corvale::updown {
 namespace {
 
 constexpr char kWindow[] = "download";
@@ -53,7 +53,7 @@ void StartDownload(shell::App& app) {
     }
     TaskParam task;
     app.downloadTask.update([&](TaskParam& param) {
-        param.kind = KindDownload;
+        param.kind = transfer::KindDownload;
         param.remoteUrl = url;
         param.localPath = target;
         param.connections = 3;
@@ -80,9 +80,9 @@ void RefreshDownloadProgress(shell::App& app) {
 }
 
 int OnDownloadNotice(shell::App& app, int code, const TaskParam& task, double value) {
-    if (code == NoticeSize) app.downloadFileSize = value;
-    if (code == NoticeEnded) app.ui.endActivity();
+    if (code == transfer::NoticeSize) app.downloadFileSize = value;
+    if (code == transfer::NoticeEnded) app.ui.endActivity();
     return 0;
 }
 
-}  // namespace corvale::transfer
+}  // namespace corvale::updown

@@ -9,13 +9,15 @@
 // until the program ends. Every download in flight is counted as an activity of the Ui, so the
 // headless driver's `wait` returns once it has ended.
 
-#include "transfer/engine/task_param.h"
+#include "transfer/task_param.h"
 
 namespace corvale::shell {
 class App;
 }
 
-namespace corvale::transfer {
+namespace corvale::updown {
+
+using transfer::TaskParam;
 
 // Window thread (click of the main window's 按钮16 "下载列表"): creates the window if needed
 // (not modal, no owner) and shows it.
@@ -41,4 +43,4 @@ void RefreshDownloadProgress(shell::App& app);
 // file name makes the facility pick another one).
 int OnDownloadNotice(shell::App& app, int code, const TaskParam& task, double value);
 
-}  // namespace corvale::transfer
+}  // namespace corvale::updown

@@ -1,5 +1,5 @@
 # cmake -DEXECUTABLE=path -DOUTPUT=file.cpp -P embed_executable.cmake
-# Writes a C++ source defining corvale::companion::CompanionImage() over the bytes of EXECUTABLE,
+# Writes a C++ source defining corvale::updown::CompanionImage() over the bytes of EXECUTABLE,
 # included by the assembler (.incbin) at compile time.
 if(NOT EXISTS "${EXECUTABLE}")
   message(FATAL_ERROR "embed_executable: ${EXECUTABLE} does not exist")
@@ -9,7 +9,7 @@ file(SIZE "${EXECUTABLE}" size)
 string(REPLACE "\\" "\\\\\\\\" path "${EXECUTABLE}")
 string(REPLACE "\"" "\\\\\\\"" path "${path}")
 file(WRITE "${OUTPUT}" "// Generated from ${EXECUTABLE} (${size} bytes); do not edit.
-#include \"companion/companion_image.h\"
+#include \"updown/companion_image.h\"
 
 extern \"C\" const char corvale_companion_image_begin[];
 extern \"C\" const char corvale_companion_image_end[];
@@ -23,12 +23,12 @@ asm(\".pushsection .rodata.corvale_companion_image, \\\"a\\\"\\n\"
     \"corvale_companion_image_end:\\n\"
     \".popsection\\n\");
 
-namespace corvale::companion {
+namespace corvale::updown {
 
 std::string_view CompanionImage() {
     return {corvale_companion_image_begin,
             static_cast<std::size_t>(corvale_companion_image_end - corvale_companion_image_begin)};
 }
 
-}  // namespace corvale::companion
+}  // namespace corvale::updown
 ")

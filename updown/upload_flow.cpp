@@ -1,4 +1,4 @@
-#include "transfer/upload_flow.h"
+#include "updown/upload_flow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "text/charset.h"
 #include "text/text.h"
 
-namespace corvale::transfer {
+namespace corvale::updown {
 namespace {
 
 constexpr char kMain[] = "main";
@@ -42,7 +42,7 @@ double LocalFileSize(const std::string& gbkPath) {
 
 TaskParam UploadTask(shell::App& app, const std::string& path) {
     TaskParam task;
-    task.kind = KindUpload;
+    task.kind = transfer::KindUpload;
     task.remoteUrl = "ftp://" + app.ui.text(kMain, kServerField) + "/web/" + FileNameOfPath(path);
     task.localPath = path;
     task.userName = app.ui.text(kMain, kUserField);
@@ -57,7 +57,7 @@ TaskParam UploadTask(shell::App& app, const std::string& path) {
     task.onNotice = [&app](int code, const TaskParam& ended, double value) {
         return OnUploadFinished(app, code, ended, value);
     };
-    task.transferType = TypeByExtension;
+    task.transferType = transfer::TypeByExtension;
     return task;
 }
 
@@ -144,7 +144,7 @@ void RefreshUploadProgress(shell::App& app) {
 }
 
 int OnUploadFinished(shell::App& app, int code, const TaskParam& task, double value) {
-    if (code != NoticeEnded) return code == NoticeAsk ? 1 : 0;
+    if (code != transfer::NoticeEnded) return code == transfer::NoticeAsk ? 1 : 0;
 
     // Read first: the next task's end would overwrite it.
     const bool stored = app.ftpUpload.LastTaskOk();
@@ -167,4 +167,4 @@ int OnUploadFinished(shell::App& app, int code, const TaskParam& task, double va
     return 0;
 }
 
-}  // namespace corvale::transfer
+}  // namespace corvale::updown

@@ -15,13 +15,15 @@
 #include <string>
 #include <string_view>
 
-#include "transfer/engine/task_param.h"
+#include "transfer/task_param.h"
 
 namespace corvale::shell {
 class App;
 }
 
-namespace corvale::transfer {
+namespace corvale::updown {
+
+using transfer::TaskParam;
 
 // Window thread (click of 选择文件). Opens the multiple-selection file dialog "请选择文件" in
 // LastUploadDirectory and appends every chosen path to the queue, in the dialog's order.
@@ -60,4 +62,4 @@ int UploadPercent(double bytesSent, double fileSize);
 // (exact case, backquotes included).
 bool RegistrationConfirmed(std::string_view answer);
 
-}  // namespace corvale::transfer
+}  // namespace corvale::updown

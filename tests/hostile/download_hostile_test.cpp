@@ -7,7 +7,7 @@
 #include "hostile_server.h"
 #include "test_support.h"
 #include "text/charset.h"
-#include "transfer/engine/download.h"
+#include "transfer/download.h"
 
 namespace corvale::hostile {
 namespace {

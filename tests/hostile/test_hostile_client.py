@@ -31,7 +31,7 @@ HOSTILE_SERVER = HERE / "hostile_server.py"
 COMPANION_BIN = os.environ.get("CORVALE_COMPANION_BIN")
 sys.path.insert(0, str(HERE))
 from hostile_server import FILE as FILE_BYTES  # noqa: E402  the file the download cases serve
-FTP_SERVER = common.REPO_ROOT / "tests" / "transfer" / "engine" / "ftp_server.py"
+FTP_SERVER = common.REPO_ROOT / "tests" / "transfer" / "ftp_server.py"
 PYTHON = "/usr/bin/python3"
 START_TIMEOUT_S = 20
 SECURITY_PAGE = 4  # the tab page "帐号安全" of 选择夹1

@@ -1,4 +1,4 @@
-#include "transfer/engine/download_name.h"
+#include "transfer/download_name.h"
 
 #include <gtest/gtest.h>
 

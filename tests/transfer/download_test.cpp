@@ -1,4 +1,4 @@
-#include "transfer/engine/download.h"
+#include "transfer/download.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "http_test_server.h"
 #include "test_support.h"
 #include "text/charset.h"
-#include "transfer/engine/md5.h"
+#include "transfer/md5.h"
 
 namespace corvale::transfer {
 namespace {

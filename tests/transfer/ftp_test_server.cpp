@@ -36,7 +36,7 @@ bool AnswersGreeting(int port) {
 FtpTestServer::FtpTestServer(const std::string& fault) {
     fs::create_directories(folder_.path() / "root" / "web");
     const std::string script =
-        std::string(CORVALE_SOURCE_DIR) + "/tests/transfer/engine/ftp_server.py";
+        std::string(CORVALE_SOURCE_DIR) + "/tests/transfer/ftp_server.py";
     process_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{CORVALE_PYTHON, script, "--root",
                                  (folder_.path() / "root").string(), "--user", kFtpUser,

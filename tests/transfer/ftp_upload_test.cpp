@@ -1,4 +1,4 @@
-#include "transfer/engine/ftp_upload.h"
+#include "transfer/ftp_upload.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "ftp_test_server.h"
 #include "test_support.h"
 #include "text/charset.h"
-#include "transfer/engine/md5.h"
+#include "transfer/md5.h"
 
 namespace corvale::transfer {
 namespace {

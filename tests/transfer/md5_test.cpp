@@ -1,4 +1,4 @@
-#include "transfer/engine/md5.h"
+#include "transfer/md5.h"
 
 #include <gtest/gtest.h>
 

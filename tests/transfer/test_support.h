@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/engine/task_param.h"
+#include "transfer/task_param.h"
 
 namespace corvale::transfer::testing {
 

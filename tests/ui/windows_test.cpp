@@ -16,8 +16,8 @@
 #include "platform/gui/ui.h"
 #include "platform/gui/window_model.h"
 #include "text/charset.h"
+#include "companion/companion_windows.h"
 #include "ui/client_windows.h"
-#include "ui/companion_windows.h"
 #include "ui/window_texts.h"
 
 namespace corvale::ui {
@@ -48,7 +48,7 @@ std::string Hex(std::string_view digits) {
 
 std::vector<gui::WindowDef> AllWindows() {
     std::vector<gui::WindowDef> windows = ClientWindows(TestConfig());
-    for (gui::WindowDef& window : CompanionWindows()) windows.push_back(std::move(window));
+    for (gui::WindowDef& window : companion::CompanionWindows()) windows.push_back(std::move(window));
     return windows;
 }
 
@@ -79,7 +79,7 @@ protected:
     }
 
     gui::Ui client{ClientWindows(TestConfig())};
-    gui::Ui companion{CompanionWindows()};
+    gui::Ui companion{companion::CompanionWindows()};
 
     gui::Ui& UiOf(const std::string& win) { return win == "companion" ? companion : client; }
 };

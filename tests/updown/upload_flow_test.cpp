@@ -1,10 +1,10 @@
-#include "transfer/upload_flow.h"
+#include "updown/upload_flow.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace corvale::transfer {
+namespace corvale::updown {
 namespace {
 
 TEST(UploadPercent, RoundsHalfUpAndStaysWithinTheBar) {
@@ -58,4 +58,4 @@ TEST(RegistrationConfirmed, NeedsTheExactMarker) {
 }
 
 }  // namespace
-}  // namespace corvale::transfer
+}  // namespace corvale::updown
