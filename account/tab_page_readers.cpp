@@ -38,11 +38,6 @@ std::string Figure(std::string_view page, const std::string& name) {
 
 }  // namespace
 
-std::string InviteText(std::string_view serviceBaseUrl, std::string_view memberId) {
-    return Gbk("哥们儿，快加入Corvale网盘联盟跟我一起赚外快吧，安全放心！到这里注册：") +
-           std::string(serviceBaseUrl) + "zhuce.php?yq=" + std::string(memberId);
-}
-
 ProfileLines ReadProfilePage(std::string_view page) {
     ProfileLines lines;
     lines.earningMode = EarningModeLine(page);

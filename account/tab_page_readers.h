@@ -11,9 +11,6 @@
 
 namespace corvale::account {
 
-// Page "下线推广": the invite text of 编辑框4 (serviceBaseUrl and memberId as GBK text).
-std::string InviteText(std::string_view serviceBaseUrl, std::string_view memberId);
-
 // Page "个人信息": the lines of 标签12 to 标签16.
 struct ProfileLines {
     std::string earningMode;  // 标签12

@@ -6,31 +6,30 @@
 #include <string>
 
 #include "account/tab_page_readers.h"
+#include "controls/names.h"
 #include "files/file_list.h"
 #include "platform/desktop/files.h"
 #include "shell/app.h"
+#include "shell/invite_text.h"
 #include "text/charset.h"
 #include "text/regex.h"
 #include "text/text.h"
 
 namespace corvale::account {
+
+namespace main_window = controls::main_window;
+namespace records_window = controls::records_window;
 namespace {
 
 using shell::App;
 
-enum Page {
-    kManageFiles = 1,
-    kProfile = 2,
-    kInvite = 3,
-    kSecurity = 4,
-    kWithdrawal = 5,
-    kSettings = 6,
-    kAnnouncements = 7,
-};
+bool OnPage(const App& app, main_window::Page page) {
+    return app.ui.currentPage(main_window::kWindow, main_window::kTabs) == page;
+}
 
-bool OnPage(const App& app, Page page) { return app.ui.currentPage("main", "选择夹1") == page; }
-
-std::string Field(const App& app, const char* name) { return app.ui.text("main", name); }
+std::string Field(const App& app, const char* name) {
+    return app.ui.text(main_window::kWindow, name);
+}
 
 // The get/ scripts answer in UTF-8; everything is looked up in GBK. Empty when the fetch or the
 // conversion failed.
@@ -59,14 +58,15 @@ std::string FileUrl(const std::filesystem::path& file) {
 }
 
 void ShowInvite(App& app) {
-    app.ui.setText("main", "编辑框4",
-                   InviteText(app.config.serviceBaseUrl, app.session.memberId()));
+    app.ui.setText(main_window::kWindow, main_window::kInviteText,
+                   shell::InviteText(app.config.serviceBaseUrl, app.session.memberId()));
 }
 
 void ShowAnnouncements(App& app) {
     const std::string page = app.fetchPageText(app.config.serviceBaseUrl + "guanli.php");
-    app.ui.setText("main", "编辑框33",
-                   text::TextBetween(page, Field(app, "编辑框31"), Field(app, "编辑框32")));
+    app.ui.setText(main_window::kWindow, main_window::kAnnouncements,
+                   text::TextBetween(page, Field(app, main_window::kAnnouncementsStartMarker),
+                                     Field(app, main_window::kAnnouncementsEndMarker)));
     AnnouncementsToPlainText(app);
 }
 
@@ -77,47 +77,54 @@ void ShowProfile(App& app) {
     if (!app.folders.temp.empty()) {
         const std::filesystem::path copy = app.folders.temp / "1.htm";
         desktop::WriteFileAtomically(copy, page);
-        app.ui.setUrl("main", "超文本浏览框2", FileUrl(copy));
+        app.ui.setUrl(main_window::kWindow, main_window::kProfileView, FileUrl(copy));
     }
     const ProfileLines lines = ReadProfilePage(page);
-    app.ui.setText("main", "标签12", lines.earningMode);
-    app.ui.setText("main", "标签13", lines.plan);
-    app.ui.setText("main", "标签14", lines.totals);
-    app.ui.setText("main", "标签15", lines.today);
-    app.ui.setText("main", "标签16", lines.invites);
+    app.ui.setText(main_window::kWindow, main_window::kEarningModeLine, lines.earningMode);
+    app.ui.setText(main_window::kWindow, main_window::kPlanLine, lines.plan);
+    app.ui.setText(main_window::kWindow, main_window::kTotalsLine, lines.totals);
+    app.ui.setText(main_window::kWindow, main_window::kTodayLine, lines.today);
+    app.ui.setText(main_window::kWindow, main_window::kInvitesLine, lines.invites);
 }
 
 void ShowSecurityState(App& app) {
     const std::string page = FetchUtf8Page(app, "get/aq.php?pid=");
-    const std::optional<SecurityState> state = ReadSecurityPage(page, Field(app, "编辑框8"));
+    const std::optional<SecurityState> state =
+        ReadSecurityPage(page, Field(app, main_window::kSecurityQuestionMarker));
     if (!state) return;  // nothing known: the form stays as it is
     if (!state->questionSet) {
-        app.ui.setText("main", "标签21", text::Gbk("密保状态：还没有设置，危险！"));
+        app.ui.setText(main_window::kWindow, main_window::kSecurityState,
+                       text::Gbk("密保状态：还没有设置，危险！"));
         return;
     }
-    app.ui.setText("main", "标签21", text::Gbk("密保状态：已设置！"));
-    app.ui.setText("main", "编辑框6", state->question);
-    app.ui.setText("main", "编辑框7", text::Gbk("******已设置，请牢记******"));
-    app.ui.setReadOnly("main", "编辑框6", true);
-    app.ui.setReadOnly("main", "编辑框7", true);
-    app.ui.setEnabled("main", "按钮8", false);
+    app.ui.setText(main_window::kWindow, main_window::kSecurityState,
+                   text::Gbk("密保状态：已设置！"));
+    app.ui.setText(main_window::kWindow, main_window::kSecurityQuestion, state->question);
+    app.ui.setText(main_window::kWindow, main_window::kSecurityAnswer,
+                   text::Gbk("******已设置，请牢记******"));
+    app.ui.setReadOnly(main_window::kWindow, main_window::kSecurityQuestion, true);
+    app.ui.setReadOnly(main_window::kWindow, main_window::kSecurityAnswer, true);
+    app.ui.setEnabled(main_window::kWindow, main_window::kSetSecurityQuestion, false);
 }
 
 void ShowWithdrawal(App& app) {
     const std::string page = FetchUtf8Page(app, "get/tx.php?pid=");
-    const WithdrawalMarkers markers{Field(app, "编辑框14"), Field(app, "编辑框15"),
-                                    Field(app, "编辑框16"), Field(app, "编辑框17")};
+    const WithdrawalMarkers markers{Field(app, main_window::kPayoutAccountMarker),
+                                    Field(app, main_window::kPayeeNameMarker),
+                                    Field(app, main_window::kPayoutEmailMarker),
+                                    Field(app, main_window::kWithdrawalRecordPattern)};
     WithdrawalPage read = ReadWithdrawalPage(page, markers);
-    app.ui.setText("main", "标签28", read.paidLine);
+    app.ui.setText(main_window::kWindow, main_window::kPaidLine, read.paidLine);
     if (!read.locked) return;
-    app.ui.setEnabled("main", "按钮9", false);
-    app.ui.setText("main", "按钮9", text::Gbk("已锁定"));
-    app.ui.setText("main", "编辑框10", read.account);
-    app.ui.setText("main", "编辑框11", read.account);
-    app.ui.setText("main", "编辑框12", read.holder);
-    app.ui.setText("main", "编辑框13", read.email);
-    for (const char* box : {"编辑框10", "编辑框11", "编辑框12", "编辑框13"}) {
-        app.ui.setReadOnly("main", box, true);
+    app.ui.setEnabled(main_window::kWindow, main_window::kSetPayoutAccount, false);
+    app.ui.setText(main_window::kWindow, main_window::kSetPayoutAccount, text::Gbk("已锁定"));
+    app.ui.setText(main_window::kWindow, main_window::kPayoutAccount, read.account);
+    app.ui.setText(main_window::kWindow, main_window::kPayoutAccountAgain, read.account);
+    app.ui.setText(main_window::kWindow, main_window::kPayeeName, read.holder);
+    app.ui.setText(main_window::kWindow, main_window::kPayoutEmail, read.email);
+    for (const char* box : {main_window::kPayoutAccount, main_window::kPayoutAccountAgain,
+                            main_window::kPayeeName, main_window::kPayoutEmail}) {
+        app.ui.setReadOnly(main_window::kWindow, box, true);
     }
     // One page's records replace the list in one step: loaders that overlap leave either an
     // empty list or one whole page of records, never a part of one or two copies.
@@ -126,46 +133,54 @@ void ShowWithdrawal(App& app) {
 
 void ShowSettings(App& app) {
     const std::string page = FetchUtf8Page(app, "get/sz.php?pid=");
-    const SettingsMarkers markers{
-        Field(app, "编辑框30"), Field(app, "编辑框18"), Field(app, "编辑框19"),
-        Field(app, "编辑框20"), Field(app, "编辑框21"), Field(app, "编辑框22"),
-        Field(app, "编辑框23"), Field(app, "编辑框26"), Field(app, "编辑框27")};
+    const SettingsMarkers markers{Field(app, main_window::kForcedChargeMarker),
+                                  Field(app, main_window::kEarningModeMarker),
+                                  Field(app, main_window::kAdvertisingMarker),
+                                  Field(app, main_window::kNameVisibilityLineMarker),
+                                  Field(app, main_window::kNameVisibilityMarker),
+                                  Field(app, main_window::kCountVisibilityLineMarker),
+                                  Field(app, main_window::kCountVisibilityMarker),
+                                  Field(app, main_window::kAccessPasswordMarker),
+                                  Field(app, main_window::kNoticeMarker)};
     const SettingsPage read = ReadSettingsPage(page, markers);
-    app.ui.setSelection("main", "组合框2", read.modeSelection);
-    app.ui.setText("main", "按钮19", read.forcedChargeCaption);
-    app.ui.setText("main", "按钮11", read.earningCaption);
-    app.ui.setText("main", "按钮12", read.advertisingCaption);
-    app.ui.setText("main", "标签30", read.nameLine);
-    app.ui.setText("main", "按钮13", read.nameCaption);
-    app.ui.setText("main", "标签31", read.countLine);
-    app.ui.setText("main", "按钮14", read.countCaption);
-    app.ui.setText("main", "编辑框24", read.accessPassword);
-    app.ui.setText("main", "编辑框25", read.notice);
+    app.ui.setSelection(main_window::kWindow, main_window::kDownloadMode, read.modeSelection);
+    app.ui.setText(main_window::kWindow, main_window::kForcedChargeSwitch,
+                   read.forcedChargeCaption);
+    app.ui.setText(main_window::kWindow, main_window::kEarningModeSwitch, read.earningCaption);
+    app.ui.setText(main_window::kWindow, main_window::kAdvertisingSwitch, read.advertisingCaption);
+    app.ui.setText(main_window::kWindow, main_window::kNameVisibilityLine, read.nameLine);
+    app.ui.setText(main_window::kWindow, main_window::kNameVisibilitySwitch, read.nameCaption);
+    app.ui.setText(main_window::kWindow, main_window::kCountVisibilityLine, read.countLine);
+    app.ui.setText(main_window::kWindow, main_window::kCountVisibilitySwitch, read.countCaption);
+    app.ui.setText(main_window::kWindow, main_window::kAccessPassword, read.accessPassword);
+    app.ui.setText(main_window::kWindow, main_window::kNotice, read.notice);
 }
 
 }  // namespace
 
 void LoadTabPage(App& app) {
-    if (OnPage(app, kInvite)) ShowInvite(app);
-    if (OnPage(app, kAnnouncements)) ShowAnnouncements(app);
-    if (OnPage(app, kManageFiles)) files::LoadFileList(app);
-    if (OnPage(app, kProfile)) ShowProfile(app);
-    if (OnPage(app, kSecurity)) ShowSecurityState(app);
+    if (OnPage(app, main_window::kInvitePage)) ShowInvite(app);
+    if (OnPage(app, main_window::kAnnouncementsPage)) ShowAnnouncements(app);
+    if (OnPage(app, main_window::kManageFilesPage)) files::LoadFileList(app);
+    if (OnPage(app, main_window::kProfilePage)) ShowProfile(app);
+    if (OnPage(app, main_window::kSecurityPage)) ShowSecurityState(app);
     app.withdrawalRecords.set({});
-    if (OnPage(app, kWithdrawal)) ShowWithdrawal(app);
-    if (OnPage(app, kSettings)) ShowSettings(app);
+    if (OnPage(app, main_window::kWithdrawalPage)) ShowWithdrawal(app);
+    if (OnPage(app, main_window::kSettingsPage)) ShowSettings(app);
 }
 
-void OpenWithdrawalRecords(App& app) { app.ui.showModal("records"); }
+void OpenWithdrawalRecords(App& app) { app.ui.showModal(records_window::kWindow); }
 
 void ShowWithdrawalRecords(App& app) {
     for (const std::string& record : app.withdrawalRecords.get()) {
-        app.ui.appendText("records", "编辑框1", record + "\r\n");
+        app.ui.appendText(records_window::kWindow, records_window::kRecords, record + "\r\n");
     }
 }
 
 void AnnouncementsToPlainText(App& app) {
-    app.ui.setText("main", "编辑框33", text::HtmlToText(app.ui.text("main", "编辑框33")));
+    app.ui.setText(
+        main_window::kWindow, main_window::kAnnouncements,
+        text::HtmlToText(app.ui.text(main_window::kWindow, main_window::kAnnouncements)));
 }
 
 }  // namespace corvale::account

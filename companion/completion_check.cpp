@@ -12,16 +12,17 @@
 #include "companion/companion_app.h"
 #include "companion/names.h"
 #include "companion/operations.h"
+#include "controls/names.h"
 #include "text/charset.h"
 #include "text/text.h"
 #include "transfer/md5.h"
 
 namespace corvale::companion {
+
+namespace companion_window = controls::companion_window;
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kWindow[] = "companion";
 
 // Size of the file, -1 when it does not exist or cannot be read.
 std::int64_t FileSize(const fs::path& file) {
@@ -57,19 +58,20 @@ bool ChecksumMatches(CompanionApp& app, const fs::path& file, std::int64_t size)
 // buttons. The folder is remembered whatever the answer, so 按钮4 always opens it.
 void Finish(CompanionApp& app, const fs::path& file) {
     app.check.finished = true;
-    app.ui.setText(kWindow, "标签4", text::Gbk("下载进度(100%)"));
-    app.ui.setInterval(kWindow, "时钟1", 0);
+    app.ui.setText(companion_window::kWindow, companion_window::kProgressLine,
+                   text::Gbk("下载进度(100%)"));
+    app.ui.setInterval(companion_window::kWindow, companion_window::kCheckTimer, 0);
     std::string path = GbkPath(file);
-    if (path.empty()) path = app.ui.text(kWindow, "编辑框1");
-    app.ui.setText(kWindow, "编辑框1", path);
+    if (path.empty()) path = app.ui.text(companion_window::kWindow, companion_window::kSavePath);
+    app.ui.setText(companion_window::kWindow, companion_window::kSavePath, path);
     app.setSavedFolder(text::Left(path, text::FindLastText(path, "/")));
     const gui::Answer answer =
         app.ui.messageBox(text::Gbk("下载完毕！是否打开文件？"), text::Gbk("询问"),
                           gui::MsgButtons::YesNo, gui::MsgIcon::Question);
     if (answer == gui::Answer::Yes) app.ui.openTarget(path, "open");
-    app.ui.setEnabled(kWindow, "按钮3", true);
-    app.ui.setEnabled(kWindow, "按钮4", true);
-    app.ui.setProgress(kWindow, "进度条1", 100);
+    app.ui.setEnabled(companion_window::kWindow, companion_window::kOpenFile, true);
+    app.ui.setEnabled(companion_window::kWindow, companion_window::kOpenFolder, true);
+    app.ui.setProgress(companion_window::kWindow, companion_window::kProgress, 100);
 }
 
 // Bytes received by the running task of the file's size, cut toward zero, 0..100.
@@ -79,8 +81,9 @@ void ShowProgress(CompanionApp& app, std::int64_t fileSize) {
         fileSize > 0
             ? static_cast<int>(std::clamp(std::trunc(bytes / fileSize * 100.0), 0.0, 100.0))
             : 0;
-    app.ui.setText(kWindow, "标签4", text::Gbk("下载进度(") + std::to_string(percent) + "%)");
-    app.ui.setProgress(kWindow, "进度条1", percent);
+    app.ui.setText(companion_window::kWindow, companion_window::kProgressLine,
+                   text::Gbk("下载进度(") + std::to_string(percent) + "%)");
+    app.ui.setProgress(companion_window::kWindow, companion_window::kProgress, percent);
 }
 
 }  // namespace
@@ -91,7 +94,8 @@ void CheckCompanionDownload(CompanionApp& app) {
     const fs::path file = app.download.SavedPath();
     const std::int64_t size = FileSize(file);
     if (!app.check.finished && ChecksumMatches(app, file, size)) Finish(app, file);
-    app.ui.setText(kWindow, "标签8", SpeedText(app.download.BytesSinceLastReading()));
+    app.ui.setText(companion_window::kWindow, companion_window::kSpeedLine,
+                   SpeedText(app.download.BytesSinceLastReading()));
     if (!app.check.finished) ShowProgress(app, size);
 }
 

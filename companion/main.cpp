@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "companion/companion_app.h"
+#include "companion/companion_windows.h"
 #include "companion/operations.h"
+#include "controls/names.h"
 #include "net/request_engine.h"
 #include "platform/desktop/folders.h"
 #include "platform/gui/frontend_options.h"
 #include "platform/gui/ui.h"
 #include "platform/run_frontend.h"
 #include "shell/config.h"
-#include "companion/companion_windows.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
                                          SelfName(options.otherArgs));
     corvale::companion::BindCompanionEvents(app);
 
-    const int code = corvale::platform::RunChosenFrontend(ui, "companion", options, argc, argv,
-                                                          "corvale-companion");
+    const int code = corvale::platform::RunChosenFrontend(
+        ui, corvale::controls::companion_window::kWindow, options, argc, argv, "corvale-companion");
     // Workers may still be in a request or a hash; let them end before the state goes away.
     app.download.Stop();
     ui.waitForWorkers(std::chrono::seconds(5));

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "controls/names.h"
 #include "files/list_items.h"
 #include "files/page_readers.h"
 #include "shell/app.h"
@@ -11,6 +12,8 @@
 #include "text/text.h"
 
 namespace corvale::files {
+
+namespace main_window = controls::main_window;
 namespace {
 
 using shell::App;
@@ -27,14 +30,16 @@ std::vector<gui::Item> PageChoices(int pageCount) {
     return items;
 }
 
-int SelectedFolderId(App& app) { return app.ui.selectedData("main", "列表框2"); }
+int SelectedFolderId(App& app) {
+    return app.ui.selectedData(main_window::kWindow, main_window::kFolderList);
+}
 
 std::string PageAddress(const App& app, int folderId, const std::string& page) {
     return FolderFilesAddress(app, folderId) + "&yms=" + page;
 }
 
 void Load(App& app, std::string address) {
-    app.ui.setText("main", "编辑框3", std::move(address));
+    app.ui.setText(main_window::kWindow, main_window::kFileListAddress, std::move(address));
     LoadFileList(app);
 }
 
@@ -55,22 +60,24 @@ void LoadFileList(App& app) {
     {
         std::lock_guard lock(app.fileListLoad);
         ticket = ++app.fileListLoads;
-        ui.clearItems("main", "列表框3");
-        address = ui.text("main", "编辑框3");
+        ui.clearItems(main_window::kWindow, main_window::kFileList);
+        address = ui.text(main_window::kWindow, main_window::kFileListAddress);
     }
     const std::string page = app.fetchPageText(address);
     const FileListPage read =
-        ReadFileListPage(page, ui.text("main", "编辑框38"), ui.text("main", "编辑框5"));
+        ReadFileListPage(page, ui.text(main_window::kWindow, main_window::kFileListSectionMarker),
+                         ui.text(main_window::kWindow, main_window::kFileEntryPattern));
     {
         // The fill is one step under the lock, and only the newest load makes it: an older
         // load that ends later must not put its page back over the newer one.
         std::lock_guard lock(app.fileListLoad);
         if (ticket == app.fileListLoads) {
-            ui.setText("main", "编辑框39", read.section);
+            ui.setText(main_window::kWindow, main_window::kFileListSection, read.section);
             if (app.rebuildPageSelector) {
-                ui.setItems("main", "组合框1", PageChoices(read.pageCount), 0);
+                ui.setItems(main_window::kWindow, main_window::kPageSelector,
+                            PageChoices(read.pageCount), 0);
             }
-            ui.setItems("main", "列表框3", ToItems(read.files));
+            ui.setItems(main_window::kWindow, main_window::kFileList, ToItems(read.files));
         }
     }
     app.log(text::Gbk("获取指定目录文件完毕。\r\n"));
@@ -85,31 +92,36 @@ void ShowFirstPage(App& app) {
     const int folderId = SelectedFolderId(app);
     app.currentFolderId = folderId;
     Load(app, PageAddress(app, folderId, "0"));
-    app.ui.setSelection("main", "组合框1", 0);
+    app.ui.setSelection(main_window::kWindow, main_window::kPageSelector, 0);
 }
 
 void ShowPreviousPage(App& app) {
-    const int counter = text::ToInt(app.ui.text("main", "编辑框2"));
+    const int counter = text::ToInt(app.ui.text(main_window::kWindow, main_window::kPageCounter));
     if (counter <= 0) return;
-    app.ui.setText("main", "编辑框2", text::NumberText(counter - 1));
-    Load(app, PageAddress(app, app.currentFolderId, app.ui.text("main", "编辑框2")));
+    app.ui.setText(main_window::kWindow, main_window::kPageCounter, text::NumberText(counter - 1));
+    Load(app, PageAddress(app, app.currentFolderId,
+                          app.ui.text(main_window::kWindow, main_window::kPageCounter)));
 }
 
 void ShowNextPage(App& app) {
-    const int counter = text::ToInt(app.ui.text("main", "编辑框2"));
-    app.ui.setText("main", "编辑框2", text::NumberText(static_cast<double>(counter) + 1));
-    Load(app, PageAddress(app, app.currentFolderId, app.ui.text("main", "编辑框2")));
+    const int counter = text::ToInt(app.ui.text(main_window::kWindow, main_window::kPageCounter));
+    app.ui.setText(main_window::kWindow, main_window::kPageCounter,
+                   text::NumberText(static_cast<double>(counter) + 1));
+    Load(app, PageAddress(app, app.currentFolderId,
+                          app.ui.text(main_window::kWindow, main_window::kPageCounter)));
 }
 
 void ShowTypedPage(App& app) {
-    Load(app, PageAddress(app, app.currentFolderId, app.ui.text("main", "编辑框2")));
+    Load(app, PageAddress(app, app.currentFolderId,
+                          app.ui.text(main_window::kWindow, main_window::kPageCounter)));
 }
 
 void ShowChosenPage(App& app) {
     app.rebuildPageSelector = false;
     const int folderId = SelectedFolderId(app);
     app.currentFolderId = folderId;
-    Load(app, PageAddress(app, folderId, app.ui.selectedText("main", "组合框1")));
+    Load(app, PageAddress(app, folderId,
+                          app.ui.selectedText(main_window::kWindow, main_window::kPageSelector)));
 }
 
 }  // namespace corvale::files

@@ -5,8 +5,8 @@
 //
 // The file-list address (main 编辑框3) names the page LoadFileList fetches. Other operations
 // that reload the list set it first, e.g.
-//     app.ui.setText("main", "编辑框3", files::FolderFilesAddress(app, app.currentFolderId));
-//     files::LoadFileList(app);
+//     app.ui.setText(main_window::kWindow, main_window::kFileListAddress,
+//     files::FolderFilesAddress(app, app.currentFolderId)); files::LoadFileList(app);
 
 #include <string>
 

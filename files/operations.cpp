@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "controls/names.h"
 #include "files/file_list.h"
 #include "files/folder_list.h"
 #include "shell/app.h"
@@ -10,6 +11,9 @@
 #include "text/text.h"
 
 namespace corvale::files {
+
+namespace folder_window = controls::folder_window;
+namespace main_window = controls::main_window;
 namespace {
 
 using shell::App;
@@ -38,8 +42,12 @@ std::string FolderPageLink(const App& app, int folderId) {
     return FolderFilesAddress(app, folderId);
 }
 
-int SelectedFileId(App& app) { return app.ui.selectedData("main", "列表框3"); }
-int SelectedFolderId(App& app) { return app.ui.selectedData("main", "列表框2"); }
+int SelectedFileId(App& app) {
+    return app.ui.selectedData(main_window::kWindow, main_window::kFileList);
+}
+int SelectedFolderId(App& app) {
+    return app.ui.selectedData(main_window::kWindow, main_window::kFolderList);
+}
 
 void CopyLink(App& app, int id, const std::string& link) {
     if (id == -1) return;  // nothing selected
@@ -52,7 +60,8 @@ void OpenLink(App& app, const std::string& link) { app.ui.openTarget(link, "open
 }  // namespace
 
 void CreateFolder(App& app) {
-    const std::string name = text::ConvertCharset(app.ui.text("folder", "编辑框2"), "GBK", "UTF-8");
+    const std::string name = text::ConvertCharset(
+        app.ui.text(folder_window::kWindow, folder_window::kNewFolderName), "GBK", "UTF-8");
     const std::string answer =
         Post(app, "post/cjml.php?zh=" + app.session.accountKey(),
              "fwmm=" + name + "&ejml=" + text::NumberText(app.currentFolderId));
@@ -63,19 +72,20 @@ void CreateFolder(App& app) {
     FillFolderWindow(app);
     Inform(app, "创建成功！");
     LoadFolderList(app);
-    app.ui.destroy("folder");
+    app.ui.destroy(folder_window::kWindow);
 }
 
 void ModifyFolder(App& app) {
     gui::Ui& ui = app.ui;
-    const int folderId = ui.selectedData("folder", "组合框1");
+    const int folderId = ui.selectedData(folder_window::kWindow, folder_window::kFolderChoice);
     app.currentFolderId = folderId;
     if (folderId == 0) return Inform(app, "无法修改默认目录！");
-    const int parentId = ui.selectedData("folder", "组合框2");
+    const int parentId = ui.selectedData(folder_window::kWindow, folder_window::kParentChoice);
     if (parentId == folderId) return Inform(app, "子目录不能是自己！");
-    const std::string newName = ui.text("folder", "编辑框3");
+    const std::string newName = ui.text(folder_window::kWindow, folder_window::kChangedName);
     if (newName.empty()) return Inform(app, "新目录名不能为空！");
-    if (ui.selectedText("folder", "组合框2").empty()) return Inform(app, "请选择一个目录级别");
+    if (ui.selectedText(folder_window::kWindow, folder_window::kParentChoice).empty())
+        return Inform(app, "请选择一个目录级别");
 
     const std::string body = text::ConvertCharset(
         "btn2=" + newName + "&btn1=" + text::NumberText(parentId), "GBK", "UTF-8");
@@ -96,7 +106,7 @@ void DeleteFolderFromList(App& app) {
 }
 
 void DeleteFolderFromWindow(App& app) {
-    const int folderId = app.ui.selectedData("folder", "组合框1");
+    const int folderId = app.ui.selectedData(folder_window::kWindow, folder_window::kFolderChoice);
     app.currentFolderId = folderId;
     if (folderId == 0) return Inform(app, "无法删除默认目录！");
     if (!DeleteFolderOnService(app, folderId)) return Inform(app, "该目录存在子目录，无法删除！");
@@ -111,7 +121,8 @@ void DeleteSelectedFile(App& app) {
         Post(app, "post/scwj.php?pid=" + id + "&zh=" + app.session.accountKey(), "vipjhm=" + id);
     if (!text::Contains(answer, "1")) return;  // a refusal shows nothing
     Inform(app, "删除成功！");
-    app.ui.setText("main", "编辑框3", FolderFilesAddress(app, SelectedFolderId(app)));
+    app.ui.setText(main_window::kWindow, main_window::kFileListAddress,
+                   FolderFilesAddress(app, SelectedFolderId(app)));
     LoadFileList(app);
 }
 
@@ -138,9 +149,12 @@ void OpenFolderPage(App& app) {
 void OpenUploadFolderPage(App& app) { OpenLink(app, FolderPageLink(app, app.currentFolderId)); }
 
 void RemoveFromUploadQueue(App& app) {
-    app.ui.removeItem("main", "列表框1", app.ui.selection("main", "列表框1"));
+    app.ui.removeItem(main_window::kWindow, main_window::kUploadQueue,
+                      app.ui.selection(main_window::kWindow, main_window::kUploadQueue));
 }
 
-void CopyInviteText(App& app) { app.ui.setClipboard(app.ui.text("main", "编辑框4")); }
+void CopyInviteText(App& app) {
+    app.ui.setClipboard(app.ui.text(main_window::kWindow, main_window::kInviteText));
+}
 
 }  // namespace corvale::files

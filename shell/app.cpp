@@ -1,8 +1,11 @@
 #include "shell/app.h"
 
+#include "controls/names.h"
 #include "text/text.h"
 
 namespace corvale::shell {
+
+namespace main_window = controls::main_window;
 
 App::App(Config config, gui::Ui& ui, net::RequestEngine& engine, Folders folders)
     : config(std::move(config)), ui(ui), engine(engine), folders(std::move(folders)) {}
@@ -34,6 +37,8 @@ std::string App::fetchPage(const std::string& url) { return engine.FetchPage(url
 
 std::string App::fetchPageText(const std::string& url) { return text::CutAtNul(fetchPage(url)); }
 
-void App::log(std::string_view gbkText) { ui.appendText("main", "日志编辑框", gbkText); }
+void App::log(std::string_view gbkText) {
+    ui.appendText(main_window::kWindow, main_window::kActivityLog, gbkText);
+}
 
 }  // namespace corvale::shell

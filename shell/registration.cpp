@@ -1,16 +1,21 @@
 #include "shell/registration.h"
 
+#include "controls/names.h"
 #include "shell/messages.h"
 #include "text/charset.h"
 
 namespace corvale::shell {
 
-void ShowRegisterWindow(App& app) { app.ui.showModal("register"); }
+namespace login_window = controls::login_window;
+namespace register_window = controls::register_window;
+
+void ShowRegisterWindow(App& app) { app.ui.showModal(register_window::kWindow); }
 
 void Register(App& app) {
-    const std::string account = app.ui.text("register", "编辑框1");
-    const std::string password = app.ui.text("register", "编辑框2");
-    const std::string again = app.ui.text("register", "编辑框3");
+    const std::string account = app.ui.text(register_window::kWindow, register_window::kAccount);
+    const std::string password = app.ui.text(register_window::kWindow, register_window::kPassword);
+    const std::string again =
+        app.ui.text(register_window::kWindow, register_window::kPasswordAgain);
     if (account.empty() || password.empty() || again.empty()) {
         ShowMessage(app.ui, text::Gbk("填写不完整"));
         return;
@@ -26,10 +31,10 @@ void Register(App& app) {
         app.sendHttpRequestText(app.config.serviceBaseUrl + "zc.php", "POST", body);
     if (answer.empty()) return;
 
-    app.ui.setText("login", "编辑框1", account);
-    app.ui.setText("login", "编辑框2", password);
+    app.ui.setText(login_window::kWindow, login_window::kAccount, account);
+    app.ui.setText(login_window::kWindow, login_window::kPassword, password);
     ShowMessage(app.ui, text::Gbk("帐号注册成功！"));
-    app.ui.destroy("register");
+    app.ui.destroy(register_window::kWindow);
 }
 
 void OpenRecoveryPage(App& app) {

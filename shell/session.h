@@ -10,7 +10,7 @@ struct SessionFields {
     std::string memberId;
     std::string accountKey;  // empty: nobody is signed in
     std::string accountName;
-    int loggedInViaQq = 0;   // 12 after a QQ sign-in, never cleared
+    int loggedInViaQq = 0;  // 12 after a QQ sign-in, never cleared
 };
 
 // Thread-safe holder: every read returns a consistent copy.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "controls/names.h"
 #include "shell/exclusive_run.h"
 #include "shell/messages.h"
 #include "shell/saved_login.h"
@@ -10,6 +11,10 @@
 #include "text/text.h"
 
 namespace corvale::shell {
+
+namespace login_window = controls::login_window;
+namespace main_window = controls::main_window;
+namespace qq_window = controls::qq_window;
 namespace {
 
 std::string WithoutLineBreaks(std::string_view answer) {
@@ -19,7 +24,7 @@ std::string WithoutLineBreaks(std::string_view answer) {
 // Written before anything is sent, on every attempt: a sign-in with the box unticked forgets an
 // earlier saved login even when it fails.
 void SaveOrForgetLogin(App& app, const std::string& account, const std::string& password) {
-    const bool remember = app.ui.checked("login", "选择框1");
+    const bool remember = app.ui.checked(login_window::kWindow, login_window::kRememberLogin);
     // A file that cannot be written costs only the convenience of the next start; the sign-in
     // goes on without a word about it.
     WriteSavedLogin(app.folders.documents,
@@ -46,8 +51,8 @@ void Login(App& app) {
     ExclusiveRun run(app.signInRunning);
     if (!run.acquired()) return;
 
-    const std::string account = app.ui.text("login", "编辑框1");
-    const std::string password = app.ui.text("login", "编辑框2");
+    const std::string account = app.ui.text(login_window::kWindow, login_window::kAccount);
+    const std::string password = app.ui.text(login_window::kWindow, login_window::kPassword);
     SaveOrForgetLogin(app, account, password);
 
     // The service reads the account as UTF-8 and the password as the GBK bytes typed; neither is
@@ -63,7 +68,7 @@ void Login(App& app) {
         ShowMessage(app.ui, text::Gbk("登录失败，帐号密码错误！"));
         return;
     }
-    const std::string accountName = app.ui.text("login", "编辑框1");
+    const std::string accountName = app.ui.text(login_window::kWindow, login_window::kAccount);
     app.session.update([&](SessionFields& session) {
         session.memberId = signedIn->memberId;
         session.accountName = accountName;
@@ -71,15 +76,17 @@ void Login(App& app) {
     });
     // The Session is complete before the login window goes: its destroyed event and the start-up
     // waiting on it read the key.
-    app.ui.destroy("login");
-    app.ui.setText("main", "标签7", text::Gbk("欢迎您回来：") + accountName);
+    app.ui.destroy(login_window::kWindow);
+    app.ui.setText(main_window::kWindow, main_window::kWelcomeLine,
+                   text::Gbk("欢迎您回来：") + accountName);
     app.log(text::Gbk("成功登录软件！"));
 }
 
 void ShowQqLogin(App& app) {
-    app.ui.create("qq");
-    app.ui.setUrl("qq", "超文本浏览框1", app.config.serviceBaseUrl + "QQ/example/oauth/index.php");
-    app.ui.showModal("qq");
+    app.ui.create(qq_window::kWindow);
+    app.ui.setUrl(qq_window::kWindow, qq_window::kPage,
+                  app.config.serviceBaseUrl + "QQ/example/oauth/index.php");
+    app.ui.showModal(qq_window::kWindow);
 }
 
 void PollQqSignIn(App& app) {
@@ -89,7 +96,7 @@ void PollQqSignIn(App& app) {
         ReadQqAnswer(app.fetchPageText(app.config.serviceBaseUrl + "qdlxx.php"));
     if (!qq) return;
     // The read pumps window events, so another tick may have finished the QQ login meanwhile.
-    if (app.ui.interval("qq", "时钟1") == 0) return;
+    if (app.ui.interval(qq_window::kWindow, qq_window::kPollTimer) == 0) return;
 
     // The member counts as signed in from here on, even if the sign-in request below is then
     // refused: closing the login window goes on with these fields.
@@ -99,11 +106,11 @@ void PollQqSignIn(App& app) {
         session.memberId = qq->memberId;
         session.loggedInViaQq = 12;
     });
-    app.ui.setInterval("qq", "时钟1", 0);
-    app.ui.setText("login", "编辑框1", qq->accountName);
-    app.ui.setText("login", "编辑框2", qq->password);
+    app.ui.setInterval(qq_window::kWindow, qq_window::kPollTimer, 0);
+    app.ui.setText(login_window::kWindow, login_window::kAccount, qq->accountName);
+    app.ui.setText(login_window::kWindow, login_window::kPassword, qq->password);
     app.ui.startWorker([&app] { Login(app); });
-    app.ui.destroy("qq");
+    app.ui.destroy(qq_window::kWindow);
 }
 
 }  // namespace corvale::shell

@@ -2,12 +2,16 @@
 
 #include <vector>
 
+#include "controls/names.h"
 #include "shell/saved_login.h"
 #include "shell/update_check.h"
 #include "text/charset.h"
 #include "text/text.h"
 
 namespace corvale::shell {
+
+namespace login_window = controls::login_window;
+namespace main_window = controls::main_window;
 namespace {
 
 // Worker thread. A saved login that splits into anything but account and password (a password
@@ -15,20 +19,20 @@ namespace {
 void PutSavedLoginIntoBoxes(App& app) {
     const std::string saved = ReadSavedLogin(app.folders.documents);
     if (saved.empty()) return;
-    app.ui.setChecked("login", "选择框1", true);
+    app.ui.setChecked(login_window::kWindow, login_window::kRememberLogin, true);
     const std::vector<std::string> parts = text::SplitText(saved, text::Gbk("切割"));
     if (parts.size() != 2) return;
-    app.ui.setText("login", "编辑框1", parts[0]);
-    app.ui.setText("login", "编辑框2", parts[1]);
+    app.ui.setText(login_window::kWindow, login_window::kAccount, parts[0]);
+    app.ui.setText(login_window::kWindow, login_window::kPassword, parts[1]);
 }
 
 }  // namespace
 
 bool StartUp(App& app) {
     app.currentFolderId = 0;
-    app.ui.showModal("login");
+    app.ui.showModal(login_window::kWindow);
     if (app.session.signedIn()) return true;
-    app.ui.destroy("main");
+    app.ui.destroy(main_window::kWindow);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "account/forms.h"
 #include "account/switches.h"
 #include "account/tab_pages.h"
+#include "controls/names.h"
 #include "files/file_list.h"
 #include "files/folder_list.h"
 #include "files/operations.h"
@@ -20,6 +21,14 @@
 
 namespace corvale::ui {
 namespace {
+
+namespace download_window = controls::download_window;
+namespace folder_window = controls::folder_window;
+namespace login_window = controls::login_window;
+namespace main_window = controls::main_window;
+namespace qq_window = controls::qq_window;
+namespace records_window = controls::records_window;
+namespace register_window = controls::register_window;
 
 using gui::EventKind;
 using shell::App;
@@ -46,64 +55,64 @@ constexpr Runs T = Runs::Worker;
 
 // clang-format off
 const EventRow kEvents[] = {
-    // window        control          event                        runs  operation
-    {"main",        "",              EventKind::Created,          W,    [](App& app) {
+    // window, control ("" for the window itself), event, where it runs, operation
+    {main_window::kWindow, "", EventKind::Created, W, [](App& app) {
         if (!shell::StartUp(app)) return;
         files::StartFileManagement(app);
     }},
-    {"main",        "",              EventKind::Destroyed,        W,    shell::SendVisitNotice},
-    {"main",        "选择夹1",        EventKind::PageChanged,      T,    account::LoadTabPage},
-    {"main",        "时钟3",          EventKind::Tick,             T,    shell::SessionWatchdog},
-    {"main",        "按钮16",         EventKind::Click,            W,    updown::OpenDownloadWindow},
-    {"main",        "上传速度时钟",    EventKind::Tick,             W,    updown::RefreshUploadProgress},
-    {"main",        "选择文件",        EventKind::Click,            W,    updown::ChooseUploadFiles},
-    {"main",        "上传按钮",        EventKind::Click,            W,    updown::StartNextUpload},
-    {"main",        "按钮1",          EventKind::Click,            W,    files::ShowFolderWindow},
-    {"main",        "按钮2",          EventKind::Click,            W,    files::OpenUploadFolderPage},
-    {"main",        "列表框2",        EventKind::SelectionChanged, T,    files::ShowSelectedFolderFiles},
-    {"main",        "按钮3",          EventKind::Click,            W,    files::ShowFirstPage},
-    {"main",        "按钮4",          EventKind::Click,            W,    files::ShowPreviousPage},
-    {"main",        "按钮5",          EventKind::Click,            W,    files::ShowNextPage},
-    {"main",        "按钮6",          EventKind::Click,            W,    files::ShowTypedPage},
-    {"main",        "组合框1",        EventKind::SelectionChanged, W,    files::ShowChosenPage},
-    {"main",        "按钮17",         EventKind::Click,            W,    files::CopyInviteText},
-    {"main",        "按钮8",          EventKind::Click,            W,    account::SetSecurityQuestion},
-    {"main",        "按钮18",         EventKind::Click,            W,    account::ChangePassword},
-    {"main",        "按钮9",          EventKind::Click,            W,    account::SetPayoutAccount},
-    {"main",        "按钮10",         EventKind::Click,            W,    account::OpenWithdrawalRecords},
-    {"main",        "按钮22",         EventKind::Click,            W,    account::ApplyDownloadMode},
-    {"main",        "按钮13",         EventKind::Click,            W,    account::SwitchNameVisibility},
-    {"main",        "按钮14",         EventKind::Click,            W,    account::SwitchCountVisibility},
-    {"main",        "按钮15",         EventKind::Click,            W,    account::SetAccessPasswordAndNotice},
-    {"main",        "按钮11",         EventKind::Click,            W,    account::SwitchEarningMode},
-    {"main",        "按钮12",         EventKind::Click,            W,    account::SwitchAdvertising},
-    {"main",        "按钮19",         EventKind::Click,            W,    account::SwitchForcedCharge},
-    {"main",        "按钮20",         EventKind::Click,            W,    account::AnnouncementsToPlainText},
-    {"main",        "按钮21",         EventKind::Click,            T,    files::SearchFiles},
-    {"login",       "",              EventKind::Created,          W,    shell::RestoreSavedLogin},
-    {"login",       "",              EventKind::Destroyed,        W,    shell::EndUnlessSignedIn},
-    {"login",       "按钮1",          EventKind::Click,            T,    shell::Login},
-    {"login",       "按钮2",          EventKind::Click,            W,    shell::ShowRegisterWindow},
-    {"login",       "按钮3",          EventKind::Click,            W,    shell::OpenRecoveryPage},
-    {"login",       "按钮4",          EventKind::Click,            W,    shell::ShowQqLogin},
-    {"register",    "按钮1",          EventKind::Click,            W,    shell::Register},
-    {"folder",      "",              EventKind::Created,          W,    files::PrepareFolderWindow},
-    {"folder",      "组合框1",        EventKind::SelectionChanged, W,    files::ShowFolderDetails},
-    {"folder",      "按钮1",          EventKind::Click,            W,    files::CreateFolder},
-    {"folder",      "按钮2",          EventKind::Click,            W,    files::ConfirmFolderChoice},
-    {"folder",      "按钮3",          EventKind::Click,            W,    files::DeleteFolderFromWindow},
-    {"folder",      "按钮5",          EventKind::Click,            W,    files::ModifyFolder},
-    {"qq",          "时钟1",          EventKind::Tick,             W,    shell::PollQqSignIn},
-    {"records",     "",              EventKind::Created,          W,    account::ShowWithdrawalRecords},
-    {"download",    "按钮1",          EventKind::Click,            W,    updown::StartDownload},
-    {"download",    "时钟",           EventKind::Tick,             W,    updown::RefreshDownloadProgress},
+    {main_window::kWindow, "", EventKind::Destroyed, W, shell::SendVisitNotice},
+    {main_window::kWindow, main_window::kTabs, EventKind::PageChanged, T, account::LoadTabPage},
+    {main_window::kWindow, main_window::kWatchdogTimer, EventKind::Tick, T, shell::SessionWatchdog},
+    {main_window::kWindow, main_window::kOpenDownloadWindow, EventKind::Click, W, updown::OpenDownloadWindow},
+    {main_window::kWindow, main_window::kUploadProgressTimer, EventKind::Tick, W, updown::RefreshUploadProgress},
+    {main_window::kWindow, main_window::kChooseFiles, EventKind::Click, W, updown::ChooseUploadFiles},
+    {main_window::kWindow, main_window::kStartUpload, EventKind::Click, W, updown::StartNextUpload},
+    {main_window::kWindow, main_window::kOpenFolderWindow, EventKind::Click, W, files::ShowFolderWindow},
+    {main_window::kWindow, main_window::kOpenUploadFolderPage, EventKind::Click, W, files::OpenUploadFolderPage},
+    {main_window::kWindow, main_window::kFolderList, EventKind::SelectionChanged, T, files::ShowSelectedFolderFiles},
+    {main_window::kWindow, main_window::kFirstPage, EventKind::Click, W, files::ShowFirstPage},
+    {main_window::kWindow, main_window::kPreviousPage, EventKind::Click, W, files::ShowPreviousPage},
+    {main_window::kWindow, main_window::kNextPage, EventKind::Click, W, files::ShowNextPage},
+    {main_window::kWindow, main_window::kTypedPage, EventKind::Click, W, files::ShowTypedPage},
+    {main_window::kWindow, main_window::kPageSelector, EventKind::SelectionChanged, W, files::ShowChosenPage},
+    {main_window::kWindow, main_window::kCopyInviteText, EventKind::Click, W, files::CopyInviteText},
+    {main_window::kWindow, main_window::kSetSecurityQuestion, EventKind::Click, W, account::SetSecurityQuestion},
+    {main_window::kWindow, main_window::kChangePassword, EventKind::Click, W, account::ChangePassword},
+    {main_window::kWindow, main_window::kSetPayoutAccount, EventKind::Click, W, account::SetPayoutAccount},
+    {main_window::kWindow, main_window::kOpenWithdrawalRecords, EventKind::Click, W, account::OpenWithdrawalRecords},
+    {main_window::kWindow, main_window::kApplyDownloadMode, EventKind::Click, W, account::ApplyDownloadMode},
+    {main_window::kWindow, main_window::kNameVisibilitySwitch, EventKind::Click, W, account::SwitchNameVisibility},
+    {main_window::kWindow, main_window::kCountVisibilitySwitch, EventKind::Click, W, account::SwitchCountVisibility},
+    {main_window::kWindow, main_window::kSaveAccessPasswordAndNotice, EventKind::Click, W, account::SetAccessPasswordAndNotice},
+    {main_window::kWindow, main_window::kEarningModeSwitch, EventKind::Click, W, account::SwitchEarningMode},
+    {main_window::kWindow, main_window::kAdvertisingSwitch, EventKind::Click, W, account::SwitchAdvertising},
+    {main_window::kWindow, main_window::kForcedChargeSwitch, EventKind::Click, W, account::SwitchForcedCharge},
+    {main_window::kWindow, main_window::kAnnouncementsToPlainText, EventKind::Click, W, account::AnnouncementsToPlainText},
+    {main_window::kWindow, main_window::kSearch, EventKind::Click, T, files::SearchFiles},
+    {login_window::kWindow, "", EventKind::Created, W, shell::RestoreSavedLogin},
+    {login_window::kWindow, "", EventKind::Destroyed, W, shell::EndUnlessSignedIn},
+    {login_window::kWindow, login_window::kSignIn, EventKind::Click, T, shell::Login},
+    {login_window::kWindow, login_window::kRegister, EventKind::Click, W, shell::ShowRegisterWindow},
+    {login_window::kWindow, login_window::kRecoverPassword, EventKind::Click, W, shell::OpenRecoveryPage},
+    {login_window::kWindow, login_window::kQqSignIn, EventKind::Click, W, shell::ShowQqLogin},
+    {register_window::kWindow, register_window::kRegister, EventKind::Click, W, shell::Register},
+    {folder_window::kWindow, "", EventKind::Created, W, files::PrepareFolderWindow},
+    {folder_window::kWindow, folder_window::kFolderChoice, EventKind::SelectionChanged, W, files::ShowFolderDetails},
+    {folder_window::kWindow, folder_window::kCreate, EventKind::Click, W, files::CreateFolder},
+    {folder_window::kWindow, folder_window::kConfirm, EventKind::Click, W, files::ConfirmFolderChoice},
+    {folder_window::kWindow, folder_window::kDelete, EventKind::Click, W, files::DeleteFolderFromWindow},
+    {folder_window::kWindow, folder_window::kModify, EventKind::Click, W, files::ModifyFolder},
+    {qq_window::kWindow, qq_window::kPollTimer, EventKind::Tick, W, shell::PollQqSignIn},
+    {records_window::kWindow, "", EventKind::Created, W, account::ShowWithdrawalRecords},
+    {download_window::kWindow, download_window::kStart, EventKind::Click, W, updown::StartDownload},
+    {download_window::kWindow, download_window::kProgressTimer, EventKind::Tick, W, updown::RefreshDownloadProgress},
     // Events whose handlers do nothing. Also doing nothing, with no event of their own in the
     // window model: the tab control's other event, a double click on 列表框2, a change of the
     // register window's 编辑框2, and the download window's created event.
-    {"main",        "列表框1",        EventKind::SelectionChanged, W,    nullptr},
-    {"main",        "列表框3",        EventKind::SelectionChanged, W,    nullptr},
-    {"main",        "列表框4",        EventKind::SelectionChanged, W,    nullptr},
-    {"login",       "选择框1",        EventKind::Click,            W,    nullptr},
+    {main_window::kWindow, main_window::kUploadQueue, EventKind::SelectionChanged, W, nullptr},
+    {main_window::kWindow, main_window::kFileList, EventKind::SelectionChanged, W, nullptr},
+    {main_window::kWindow, main_window::kSearchResults, EventKind::SelectionChanged, W, nullptr},
+    {login_window::kWindow, login_window::kRememberLogin, EventKind::Click, W, nullptr},
 };
 
 const MenuRow kMenus[] = {
@@ -143,7 +152,7 @@ void BindClientEvents(App& app) {
         app.ui.onMenu(row.heading, row.item, MakeHandler(app, Runs::WindowThread, row.operation));
     }
     // The download window only hides when closed, so its timer and download live on.
-    app.ui.onMayClose("download", [&app] { return updown::DownloadWindowMayClose(app); });
+    app.ui.onMayClose(download_window::kWindow, [&app] { return updown::DownloadWindowMayClose(app); });
     // The pop-up menus open by themselves on the right button of the list their definition
     // names; the login window always allows closing (no query bound).
 }

@@ -4,6 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "controls/names.h"
+#include "shell/invite_text.h"
+#include "text/charset.h"
 #include "ui/window_texts.h"
 
 // Definitions name only the fields they set and leave the others at their defaults; GCC
@@ -13,94 +16,84 @@
 namespace corvale::ui {
 namespace {
 
+namespace main_window = controls::main_window;
+
 using gui::ControlDef;
 using enum gui::ControlKind;
-
-constexpr const char* kTab = "选择夹1";
-
-// Page indices of 选择夹1, in the order of its captions.
-enum Page {
-    kUploadPage,
-    kManageFilesPage,
-    kProfilePage,
-    kReferralPage,
-    kSecurityPage,
-    kWithdrawalPage,
-    kSettingsPage,
-    kAnnouncementPage,
-    kSearchPage,
-};
 
 // Controls placed directly on the window. Only the tab control lies inside the design area; the
 // rest are hidden fields: the activity log, the upload account and progress, and the markers
 // with which the tab pages are read.
 std::vector<ControlDef> WindowControls(const shell::Config& config) {
     return {
-        {.name = kTab,
+        {.name = main_window::kTabs,
          .kind = Tab,
          .rect = {13, 9, 635, 375},
          .items = {"上传文件", "管理文件", "个人信息", "下线推广", "帐号安全", "佣金提现",
                    "网盘设置", "网盘公告", "文件搜索"}},
-        {.name = "日志编辑框",
+        {.name = main_window::kActivityLog,
          .kind = Edit,
          .rect = {440, 694, 416, 110},
          .multiLine = true,
          .hScroll = true,
          .vScroll = true},
         {.name = "标签5", .kind = Label, .rect = {440, 665, 72, 24}, .text = "软件日志："},
-        {.name = "时钟3", .kind = Timer, .interval = 30000},
-        {.name = "按钮16", .kind = Button, .rect = {312, 592, 144, 32}, .text = "下载列表"},
+        {.name = main_window::kWatchdogTimer, .kind = Timer, .interval = 30000},
+        {.name = main_window::kOpenDownloadWindow,
+         .kind = Button,
+         .rect = {312, 592, 144, 32},
+         .text = "下载列表"},
         // Upload account and progress.
-        {.name = "服务器ip编辑框",
+        {.name = main_window::kFtpServer,
          .kind = Edit,
          .rect = {1387, 160, 133, 20},
          .text = config.ftpHost},
-        {.name = "用户名编辑框",
+        {.name = main_window::kFtpUser,
          .kind = Edit,
          .rect = {1619, 196, 197, 28},
          .text = config.ftpUser},
-        {.name = "密码编辑框",
+        {.name = main_window::kFtpPassword,
          .kind = Edit,
          .rect = {1611, 246, 189, 58},
          .text = config.ftpPassword},
-        {.name = "文件路径编辑框", .kind = Edit, .rect = {1360, 328, 328, 32}},
-        {.name = "进度条", .kind = ProgressBar, .rect = {1408, 417, 424, 23}},
-        {.name = "上传速度时钟", .kind = Timer, .interval = 0},
+        {.name = main_window::kUploadPath, .kind = Edit, .rect = {1360, 328, 328, 32}},
+        {.name = main_window::kUploadProgress, .kind = ProgressBar, .rect = {1408, 417, 424, 23}},
+        {.name = main_window::kUploadProgressTimer, .kind = Timer, .interval = 0},
         {.name = "标签1", .kind = Label, .rect = {1280, 332, 76, 24}, .text = "选择上传文件"},
         {.name = "标签2", .kind = Label, .rect = {1350, 160, 32, 20}, .text = "IP"},
         {.name = "标签3", .kind = Label, .rect = {1560, 200, 52, 24}, .text = "用户名"},
         {.name = "标签4", .kind = Label, .rect = {1560, 250, 44, 24}, .text = "密码："},
         {.name = "标签6", .kind = Label, .rect = {1336, 417, 68, 24}, .text = "上传进度："},
         // Markers of the account pages.
-        {.name = "编辑框8",
+        {.name = main_window::kSecurityQuestionMarker,
          .kind = Edit,
          .rect = {1432, 328, 80, 20},
          .text = R"(id="dan" value=")"},
-        {.name = "编辑框14",
+        {.name = main_window::kPayoutAccountMarker,
          .kind = Edit,
          .rect = {1528, 392, 80, 20},
          .text = R"(name="dlmm" value=")"},
-        {.name = "编辑框15",
+        {.name = main_window::kPayeeNameMarker,
          .kind = Edit,
          .rect = {1528, 376, 80, 20},
          .text = R"(name="dlzh" value=")"},
-        {.name = "编辑框16",
+        {.name = main_window::kPayoutEmailMarker,
          .kind = Edit,
          .rect = {1552, 344, 80, 20},
          .text = R"(name="lxyx" value=")"},
-        {.name = "编辑框20",
+        {.name = main_window::kNameVisibilityLineMarker,
          .kind = Edit,
          .rect = {1536, 384, 80, 20},
          .text = R"(<p id="xdan4">)"},
-        {.name = "编辑框21",
+        {.name = main_window::kNameVisibilityMarker,
          .kind = Edit,
          .rect = {1528, 400, 80, 20},
          .text = R"(id="xbtn2" style="width:325px;">)"},
-        {.name = "编辑框26",
+        {.name = main_window::kAccessPasswordMarker,
          .kind = Edit,
          .rect = {1440, 384, 80, 20},
          .text = R"(id="fwmm" value=")"},
-        {.name = "编辑框27",
+        {.name = main_window::kNoticeMarker,
          .kind = Edit,
          .rect = {1152, 344, 80, 20},
          .text = R"(id="body" cols="60" rows="10">)"},
@@ -110,18 +103,33 @@ std::vector<ControlDef> WindowControls(const shell::Config& config) {
 // "上传文件": the web upload page fills the page; the native upload controls lie outside it.
 std::vector<ControlDef> UploadPage() {
     return {
-        {.name = "超文本浏览框1", .kind = HtmlView, .rect = {8, 32, 619, 327}},
+        {.name = main_window::kUploadPageView, .kind = HtmlView, .rect = {8, 32, 619, 327}},
         {.name = "速度透明标签", .kind = Label, .rect = {120, 195, 222, 12}},
-        {.name = "按钮1", .kind = Button, .rect = {1100, 37, 122, 24}, .text = "设置与创建"},
-        {.name = "按钮2", .kind = Button, .rect = {918, 28, 77, 26}, .text = "打开"},
-        {.name = "标签8",
+        {.name = main_window::kOpenFolderWindow,
+         .kind = Button,
+         .rect = {1100, 37, 122, 24},
+         .text = "设置与创建"},
+        {.name = main_window::kOpenUploadFolderPage,
+         .kind = Button,
+         .rect = {918, 28, 77, 26},
+         .text = "打开"},
+        {.name = main_window::kUploadFolderLine,
          .kind = Label,
          .rect = {1035, 41, 204, 24},
          .text = "选择文件夹：默认文件夹"},
-        {.name = "标签7", .kind = Label, .rect = {843, 112, 328, 24}, .text = "欢迎您回来："},
-        {.name = "列表框1", .kind = ListBox, .rect = {12, 547, 401, 100}},
-        {.name = "选择文件", .kind = Button, .rect = {25, 436, 64, 24}, .text = "选择文件"},
-        {.name = "上传按钮", .kind = Button, .rect = {105, 500, 81, 24}, .text = "上传"},
+        {.name = main_window::kWelcomeLine,
+         .kind = Label,
+         .rect = {843, 112, 328, 24},
+         .text = "欢迎您回来："},
+        {.name = main_window::kUploadQueue, .kind = ListBox, .rect = {12, 547, 401, 100}},
+        {.name = main_window::kChooseFiles,
+         .kind = Button,
+         .rect = {25, 436, 64, 24},
+         .text = main_window::kChooseFiles},
+        {.name = main_window::kStartUpload,
+         .kind = Button,
+         .rect = {105, 500, 81, 24},
+         .text = "上传"},
     };
 }
 
@@ -129,31 +137,46 @@ std::vector<ControlDef> UploadPage() {
 std::vector<ControlDef> ManageFilesPage() {
     return {
         {.name = "标签9", .kind = Label, .rect = {18, 29, 72, 24}, .text = "我的文件夹："},
-        {.name = "列表框2", .kind = ListBox, .rect = {18, 53, 120, 306}},
+        {.name = main_window::kFolderList, .kind = ListBox, .rect = {18, 53, 120, 306}},
         {.name = "标签10", .kind = Label, .rect = {155, 26, 80, 24}, .text = "我的文件："},
-        {.name = "列表框3", .kind = ListBox, .rect = {154, 52, 457, 275}},
-        {.name = "按钮3", .kind = Button, .rect = {149, 332, 94, 27}, .text = "首页"},
-        {.name = "组合框1", .kind = ComboBox, .rect = {251, 335, 66, 20}},
-        {.name = "按钮4", .kind = Button, .rect = {220, 468, 54, 27}, .text = "上一页"},
-        {.name = "按钮5", .kind = Button, .rect = {260, 380, 54, 27}, .text = "下一页"},
-        {.name = "按钮6", .kind = Button, .rect = {1137, 356, 54, 27}, .text = "跳转"},
-        {.name = "编辑框2", .kind = Edit, .rect = {936, 86, 51, 23}, .text = "0"},
-        {.name = "编辑框3", .kind = Edit, .rect = {1451, 101, 200, 22}},
-        {.name = "编辑框39", .kind = Edit, .rect = {939, 71, 176, 192}, .multiLine = true},
-        {.name = "编辑框38",
+        {.name = main_window::kFileList, .kind = ListBox, .rect = {154, 52, 457, 275}},
+        {.name = main_window::kFirstPage,
+         .kind = Button,
+         .rect = {149, 332, 94, 27},
+         .text = "首页"},
+        {.name = main_window::kPageSelector, .kind = ComboBox, .rect = {251, 335, 66, 20}},
+        {.name = main_window::kPreviousPage,
+         .kind = Button,
+         .rect = {220, 468, 54, 27},
+         .text = "上一页"},
+        {.name = main_window::kNextPage,
+         .kind = Button,
+         .rect = {260, 380, 54, 27},
+         .text = "下一页"},
+        {.name = main_window::kTypedPage,
+         .kind = Button,
+         .rect = {1137, 356, 54, 27},
+         .text = "跳转"},
+        {.name = main_window::kPageCounter, .kind = Edit, .rect = {936, 86, 51, 23}, .text = "0"},
+        {.name = main_window::kFileListAddress, .kind = Edit, .rect = {1451, 101, 200, 22}},
+        {.name = main_window::kFileListSection,
+         .kind = Edit,
+         .rect = {939, 71, 176, 192},
+         .multiLine = true},
+        {.name = main_window::kFileListSectionMarker,
          .kind = Edit,
          .rect = {835, 151, 80, 20},
          .text = R"(</script><div style="margin-bottom:3px;  height:30px;" id="c)"},
-        {.name = "编辑框5",
+        {.name = main_window::kFileEntryPattern,
          .kind = Edit,
          .rect = {1371, 111, 240, 136},
          .text = R"(<div style="float:left;">.*?&nbsp;.*?&nbsp.*?&nbsp;下载量：.*?)",
          .multiLine = true},
-        {.name = "编辑框1",
+        {.name = main_window::kFolderPattern,
          .kind = Edit,
          .rect = {1475, 191, 80, 20},
          .text = R"(<div  style="height:35px;">.*?id="x.*?">)"},
-        {.name = "编辑框17",
+        {.name = main_window::kWithdrawalRecordPattern,
          .kind = Edit,
          .rect = {1107, 335, 80, 20},
          .text =
@@ -164,12 +187,27 @@ std::vector<ControlDef> ManageFilesPage() {
 // "个人信息": the profile page in the web view; the summary lines lie right of the tab's edge.
 std::vector<ControlDef> ProfilePage() {
     return {
-        {.name = "超文本浏览框2", .kind = HtmlView, .rect = {19, 39, 592, 288}},
-        {.name = "标签12", .kind = Label, .rect = {660, 40, 400, 24}, .text = "网赚模式："},
-        {.name = "标签13", .kind = Label, .rect = {660, 70, 400, 24}, .text = "分享回报计划："},
-        {.name = "标签14", .kind = Label, .rect = {660, 100, 400, 24}, .text = "分享统计："},
-        {.name = "标签15", .kind = Label, .rect = {660, 130, 400, 24}, .text = "今天的数据："},
-        {.name = "标签16", .kind = Label, .rect = {660, 160, 400, 24}, .text = "下线提成数据："},
+        {.name = main_window::kProfileView, .kind = HtmlView, .rect = {19, 39, 592, 288}},
+        {.name = main_window::kEarningModeLine,
+         .kind = Label,
+         .rect = {660, 40, 400, 24},
+         .text = "网赚模式："},
+        {.name = main_window::kPlanLine,
+         .kind = Label,
+         .rect = {660, 70, 400, 24},
+         .text = "分享回报计划："},
+        {.name = main_window::kTotalsLine,
+         .kind = Label,
+         .rect = {660, 100, 400, 24},
+         .text = "分享统计："},
+        {.name = main_window::kTodayLine,
+         .kind = Label,
+         .rect = {660, 130, 400, 24},
+         .text = "今天的数据："},
+        {.name = main_window::kInvitesLine,
+         .kind = Label,
+         .rect = {660, 160, 400, 24},
+         .text = "下线提成数据："},
     };
 }
 
@@ -177,13 +215,15 @@ std::vector<ControlDef> ProfilePage() {
 std::vector<ControlDef> ReferralPage(const shell::Config& config) {
     return {
         {.name = "标签17", .kind = Label, .rect = {19, 32, 128, 24}, .text = "我的专属推广链接："},
-        {.name = "编辑框4",
+        {.name = main_window::kInviteText,
          .kind = Edit,
          .rect = {19, 59, 393, 68},
-         .text = "哥们儿，快加入Corvale网盘联盟跟我一起赚外快吧，安全放心！到这里注册：" +
-                 config.serviceBaseUrl + "zhuce.php?yq=",
+         .text = text::ToUtf8Lossy(shell::InviteText(config.serviceBaseUrl, "")),
          .multiLine = true},
-        {.name = "按钮17", .kind = Button, .rect = {323, 135, 80, 32}, .text = "复制"},
+        {.name = main_window::kCopyInviteText,
+         .kind = Button,
+         .rect = {323, 135, 80, 32},
+         .text = "复制"},
         {.name = "标签18",
          .kind = Label,
          .rect = {22, 185, 384, 88},
@@ -204,17 +244,26 @@ std::vector<ControlDef> SecurityPage() {
          .kind = Label,
          .rect = {20, 50, 351, 24},
          .text = "密保设置后无法修改，密码可以通过“找回密码”重置。"},
-        {.name = "标签21", .kind = Label, .rect = {19, 70, 272, 24}, .text = "密保状态："},
+        {.name = main_window::kSecurityState,
+         .kind = Label,
+         .rect = {19, 70, 272, 24},
+         .text = "密保状态："},
         {.name = "标签22", .kind = Label, .rect = {19, 90, 80, 24}, .text = "密保问题："},
-        {.name = "编辑框6", .kind = Edit, .rect = {19, 115, 200, 24}},
+        {.name = main_window::kSecurityQuestion, .kind = Edit, .rect = {19, 115, 200, 24}},
         {.name = "标签23", .kind = Label, .rect = {19, 144, 80, 15}, .text = "密保答案："},
-        {.name = "编辑框7", .kind = Edit, .rect = {19, 163, 200, 24}},
-        {.name = "按钮8", .kind = Button, .rect = {235, 151, 80, 32}, .text = "设置"},
+        {.name = main_window::kSecurityAnswer, .kind = Edit, .rect = {19, 163, 200, 24}},
+        {.name = main_window::kSetSecurityQuestion,
+         .kind = Button,
+         .rect = {235, 151, 80, 32},
+         .text = "设置"},
         {.name = "标签35", .kind = Label, .rect = {16, 200, 80, 24}, .text = "新密码："},
-        {.name = "编辑框29", .kind = Edit, .rect = {16, 225, 200, 24}},
+        {.name = main_window::kNewPassword, .kind = Edit, .rect = {16, 225, 200, 24}},
         {.name = "标签34", .kind = Label, .rect = {16, 254, 80, 15}, .text = "再次确认："},
-        {.name = "编辑框28", .kind = Edit, .rect = {16, 273, 200, 24}},
-        {.name = "按钮18", .kind = Button, .rect = {232, 261, 80, 32}, .text = "设置"},
+        {.name = main_window::kNewPasswordAgain, .kind = Edit, .rect = {16, 273, 200, 24}},
+        {.name = main_window::kChangePassword,
+         .kind = Button,
+         .rect = {232, 261, 80, 32},
+         .text = "设置"},
     };
 }
 
@@ -228,19 +277,28 @@ std::vector<ControlDef> WithdrawalPage() {
          .multiLine = true,
          .vScroll = true},
         {.name = "标签24", .kind = Label, .rect = {19, 177, 48, 24}, .text = "支付宝："},
-        {.name = "编辑框10", .kind = Edit, .rect = {17, 203, 120, 24}},
+        {.name = main_window::kPayoutAccount, .kind = Edit, .rect = {17, 203, 120, 24}},
         {.name = "标签25", .kind = Label, .rect = {153, 177, 80, 24}, .text = "重复确认："},
-        {.name = "编辑框11", .kind = Edit, .rect = {151, 203, 127, 24}},
+        {.name = main_window::kPayoutAccountAgain, .kind = Edit, .rect = {151, 203, 127, 24}},
         {.name = "标签26", .kind = Label, .rect = {299, 177, 80, 24}, .text = "真实姓名："},
-        {.name = "编辑框12", .kind = Edit, .rect = {296, 203, 116, 24}},
+        {.name = main_window::kPayeeName, .kind = Edit, .rect = {296, 203, 116, 24}},
         {.name = "标签27",
          .kind = Label,
          .rect = {19, 239, 264, 24},
          .text = "邮箱：（作为联系方式和接收相关通知，重要！）"},
-        {.name = "编辑框13", .kind = Edit, .rect = {18, 272, 257, 24}},
-        {.name = "按钮9", .kind = Button, .rect = {299, 259, 80, 32}, .text = "设置"},
-        {.name = "标签28", .kind = Label, .rect = {15, 311, 137, 24}, .text = "已提现：0元"},
-        {.name = "按钮10", .kind = Button, .rect = {195, 305, 80, 32}, .text = "提现记录"},
+        {.name = main_window::kPayoutEmail, .kind = Edit, .rect = {18, 272, 257, 24}},
+        {.name = main_window::kSetPayoutAccount,
+         .kind = Button,
+         .rect = {299, 259, 80, 32},
+         .text = "设置"},
+        {.name = main_window::kPaidLine,
+         .kind = Label,
+         .rect = {15, 311, 137, 24},
+         .text = "已提现：0元"},
+        {.name = main_window::kOpenWithdrawalRecords,
+         .kind = Button,
+         .rect = {195, 305, 80, 32},
+         .text = "提现记录"},
     };
 }
 
@@ -249,7 +307,7 @@ std::vector<ControlDef> WithdrawalPage() {
 std::vector<ControlDef> SettingsPage() {
     return {
         {.name = "标签39", .kind = Label, .rect = {26, 34, 64, 24}, .text = "网盘模式："},
-        {.name = "组合框2",
+        {.name = main_window::kDownloadMode,
          .kind = ComboBox,
          .rect = {27, 63, 336, 20},
          .items = {"网赚1，高收益，广告多，推广单价1000IP/50~150元。",
@@ -257,19 +315,43 @@ std::vector<ControlDef> SettingsPage() {
                    "收费模式3，别人下载您的文件必须开通VIP，获得50%提成。",
                    "无广告4，回归天然绿色无污染状态。"},
          .selection = 0},
-        {.name = "按钮22", .kind = Button, .rect = {266, 95, 80, 32}, .text = "重置"},
-        {.name = "标签30", .kind = Label, .rect = {426, 40, 107, 24}, .text = "用户名公开："},
-        {.name = "按钮13", .kind = Button, .rect = {424, 71, 139, 32}, .text = "获取中"},
-        {.name = "标签31", .kind = Label, .rect = {422, 114, 184, 24}, .text = "下载量公开："},
-        {.name = "按钮14", .kind = Button, .rect = {423, 145, 139, 30}, .text = "获取中"},
+        {.name = main_window::kApplyDownloadMode,
+         .kind = Button,
+         .rect = {266, 95, 80, 32},
+         .text = "重置"},
+        {.name = main_window::kNameVisibilityLine,
+         .kind = Label,
+         .rect = {426, 40, 107, 24},
+         .text = "用户名公开："},
+        {.name = main_window::kNameVisibilitySwitch,
+         .kind = Button,
+         .rect = {424, 71, 139, 32},
+         .text = "获取中"},
+        {.name = main_window::kCountVisibilityLine,
+         .kind = Label,
+         .rect = {422, 114, 184, 24},
+         .text = "下载量公开："},
+        {.name = main_window::kCountVisibilitySwitch,
+         .kind = Button,
+         .rect = {423, 145, 139, 30},
+         .text = "获取中"},
         {.name = "标签32", .kind = Label, .rect = {19, 147, 40, 24}, .text = "密码："},
-        {.name = "编辑框24", .kind = Edit, .rect = {19, 176, 216, 29}},
+        {.name = main_window::kAccessPassword, .kind = Edit, .rect = {19, 176, 216, 29}},
         {.name = "标签33", .kind = Label, .rect = {19, 211, 40, 24}, .text = "公告："},
-        {.name = "编辑框25", .kind = Edit, .rect = {19, 240, 216, 79}, .multiLine = true},
-        {.name = "按钮15", .kind = Button, .rect = {266, 270, 80, 32}, .text = "重置"},
-        {.name = "按钮11", .kind = Button, .rect = {768, 136, 448, 32}, .text = "获取中"},
-        {.name = "按钮12", .kind = Button, .rect = {664, 215, 448, 32}, .text = "获取中"},
-        {.name = "按钮19",
+        {.name = main_window::kNotice, .kind = Edit, .rect = {19, 240, 216, 79}, .multiLine = true},
+        {.name = main_window::kSaveAccessPasswordAndNotice,
+         .kind = Button,
+         .rect = {266, 270, 80, 32},
+         .text = "重置"},
+        {.name = main_window::kEarningModeSwitch,
+         .kind = Button,
+         .rect = {768, 136, 448, 32},
+         .text = "获取中"},
+        {.name = main_window::kAdvertisingSwitch,
+         .kind = Button,
+         .rect = {664, 215, 448, 32},
+         .text = "获取中"},
+        {.name = main_window::kForcedChargeSwitch,
          .kind = Button,
          .rect = {683, 71, 448, 32},
          .text = "√开启了强制收费模式"},
@@ -285,20 +367,23 @@ std::vector<ControlDef> SettingsPage() {
          .kind = Label,
          .rect = {1120, 215, 440, 64},
          .text = AdvertisingModeExplanation()},
-        {.name = "编辑框18",
+        {.name = main_window::kEarningModeMarker,
          .kind = Edit,
          .rect = {1507, 239, 80, 20},
          .text = R"(id="btn3" style="width:325px;">)"},
-        {.name = "编辑框19",
+        {.name = main_window::kAdvertisingMarker,
          .kind = Edit,
          .rect = {1459, 239, 80, 20},
          .text = R"(id="qxbtn2" style="width:325px;">)"},
-        {.name = "编辑框22", .kind = Edit, .rect = {1083, 383, 80, 20}, .text = R"(<p id="dan4">)"},
-        {.name = "编辑框23",
+        {.name = main_window::kCountVisibilityLineMarker,
+         .kind = Edit,
+         .rect = {1083, 383, 80, 20},
+         .text = R"(<p id="dan4">)"},
+        {.name = main_window::kCountVisibilityMarker,
          .kind = Edit,
          .rect = {1459, 263, 80, 20},
          .text = R"(id="btn2" style="width:325px;">)"},
-        {.name = "编辑框30",
+        {.name = main_window::kForcedChargeMarker,
          .kind = Edit,
          .rect = {675, 135, 56, 32},
          .text = R"(id="btn3qzsf" style="width:325px;">)",
@@ -309,14 +394,19 @@ std::vector<ControlDef> SettingsPage() {
 // "网盘公告": the service's announcements, cut from the page between two markers.
 std::vector<ControlDef> AnnouncementPage() {
     return {
-        {.name = "编辑框33",
+        {.name = main_window::kAnnouncements,
          .kind = Edit,
          .rect = {19, 39, 600, 296},
          .multiLine = true,
          .vScroll = true},
-        {.name = "按钮20", .kind = Button, .rect = {795, 167, 104, 56}},
-        {.name = "编辑框31", .kind = Edit, .rect = {859, 87, 80, 20}, .text = "公告列表：</div>"},
-        {.name = "编辑框32",
+        {.name = main_window::kAnnouncementsToPlainText,
+         .kind = Button,
+         .rect = {795, 167, 104, 56}},
+        {.name = main_window::kAnnouncementsStartMarker,
+         .kind = Edit,
+         .rect = {859, 87, 80, 20},
+         .text = "公告列表：</div>"},
+        {.name = main_window::kAnnouncementsEndMarker,
          .kind = Edit,
          .rect = {971, 135, 80, 20},
          .text =
@@ -328,17 +418,20 @@ std::vector<ControlDef> AnnouncementPage() {
 std::vector<ControlDef> SearchPage() {
     return {
         {.name = "标签38", .kind = Label, .rect = {17, 34, 56, 24}, .text = "关键字："},
-        {.name = "编辑框34", .kind = Edit, .rect = {68, 32, 441, 27}},
-        {.name = "按钮21", .kind = Button, .rect = {527, 30, 80, 29}, .text = "搜索"},
-        {.name = "列表框4", .kind = ListBox, .rect = {19, 74, 593, 274}},
-        {.name = "编辑框35",
+        {.name = main_window::kSearchKeyword, .kind = Edit, .rect = {68, 32, 441, 27}},
+        {.name = main_window::kSearch, .kind = Button, .rect = {527, 30, 80, 29}, .text = "搜索"},
+        {.name = main_window::kSearchResults, .kind = ListBox, .rect = {19, 74, 593, 274}},
+        {.name = main_window::kSearchResultPattern,
          .kind = Edit,
          .rect = {803, 71, 480, 176},
          .text =
              R"(<div style="margin-bottom:5px;    margin-top: 5px;">.*?&nbsp;.*?&nbsp;.*?</div>)",
          .multiLine = true},
-        {.name = "编辑框36", .kind = Edit, .rect = {811, 175, 56, 40}, .text = R"(5px;">)"},
-        {.name = "编辑框37",
+        {.name = main_window::kSearchNameMarker,
+         .kind = Edit,
+         .rect = {811, 175, 56, 40},
+         .text = R"(5px;">)"},
+        {.name = main_window::kSearchIdMarker,
          .kind = Edit,
          .rect = {1131, 199, 80, 20},
          .text = R"(display:none;">)"},
@@ -348,22 +441,28 @@ std::vector<ControlDef> SearchPage() {
 std::vector<gui::MenuDef> PopupMenus() {
     return {
         {.heading = "菜单",
-         .owner = "列表框3",
+         .owner = main_window::kFileList,
          .onRelease = false,
          .items = {"删除选中文件", "打开选中文件", "下载选中文件", "获取文件分享链接"}},
-        {.heading = "文件", .owner = "列表框1", .onRelease = false, .items = {"删除"}},
+        {.heading = "文件",
+         .owner = main_window::kUploadQueue,
+         .onRelease = false,
+         .items = {"删除"}},
         {.heading = "目录",
-         .owner = "列表框2",
+         .owner = main_window::kFolderList,
          .onRelease = false,
          .items = {"刷新文件夹", "打开文件夹", "删除文件夹", "获取文件夹分享链接", "创建文件夹",
                    "上传文件到此处"}},
-        {.heading = "搜索", .owner = "列表框4", .onRelease = true, .items = {"打开指定文件"}},
+        {.heading = "搜索",
+         .owner = main_window::kSearchResults,
+         .onRelease = true,
+         .items = {"打开指定文件"}},
     };
 }
 
-void AddPage(gui::WindowDef& window, Page page, std::vector<ControlDef> controls) {
+void AddPage(gui::WindowDef& window, main_window::Page page, std::vector<ControlDef> controls) {
     for (ControlDef& control : controls) {
-        control.tab = kTab;
+        control.tab = main_window::kTabs;
         control.tabPage = page;
         window.controls.push_back(std::move(control));
     }
@@ -372,22 +471,22 @@ void AddPage(gui::WindowDef& window, Page page, std::vector<ControlDef> controls
 }  // namespace
 
 gui::WindowDef MainWindow(const shell::Config& config) {
-    gui::WindowDef window{.name = "main",
+    gui::WindowDef window{.name = main_window::kWindow,
                           .title = "Corvale网盘客户端v2.3修正版",
                           .width = 667,
                           .height = 420,
                           .modal = false,
                           .controls = WindowControls(config),
                           .menus = PopupMenus()};
-    AddPage(window, kUploadPage, UploadPage());
-    AddPage(window, kManageFilesPage, ManageFilesPage());
-    AddPage(window, kProfilePage, ProfilePage());
-    AddPage(window, kReferralPage, ReferralPage(config));
-    AddPage(window, kSecurityPage, SecurityPage());
-    AddPage(window, kWithdrawalPage, WithdrawalPage());
-    AddPage(window, kSettingsPage, SettingsPage());
-    AddPage(window, kAnnouncementPage, AnnouncementPage());
-    AddPage(window, kSearchPage, SearchPage());
+    AddPage(window, main_window::kUploadPage, UploadPage());
+    AddPage(window, main_window::kManageFilesPage, ManageFilesPage());
+    AddPage(window, main_window::kProfilePage, ProfilePage());
+    AddPage(window, main_window::kInvitePage, ReferralPage(config));
+    AddPage(window, main_window::kSecurityPage, SecurityPage());
+    AddPage(window, main_window::kWithdrawalPage, WithdrawalPage());
+    AddPage(window, main_window::kSettingsPage, SettingsPage());
+    AddPage(window, main_window::kAnnouncementsPage, AnnouncementPage());
+    AddPage(window, main_window::kSearchPage, SearchPage());
     return window;
 }
 

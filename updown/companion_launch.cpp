@@ -3,15 +3,18 @@
 #include <cstdio>
 #include <string>
 
-#include "updown/companion_image.h"
+#include "controls/names.h"
 #include "platform/desktop/files.h"
 #include "shell/app.h"
 #include "text/charset.h"
+#include "updown/companion_image.h"
 
 namespace corvale::updown {
 
+namespace main_window = controls::main_window;
+
 void LaunchCompanionDownloader(shell::App& app) {
-    const int fileId = app.ui.selectedData("main", "列表框3");
+    const int fileId = app.ui.selectedData(main_window::kWindow, main_window::kFileList);
     const std::string name = "_" + std::to_string(fileId) + "_.exe";
     if (!desktop::WriteExecutableNoFollow(app.folders.temp, name, CompanionImage())) {
         std::fprintf(stderr, "corvale: could not write the companion program %s\n",

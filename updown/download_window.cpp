@@ -6,14 +6,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "controls/names.h"
 #include "shell/app.h"
 #include "text/charset.h"
 #include "text/text.h"
 
 namespace corvale::updown {
-namespace {
 
-constexpr char kWindow[] = "download";
+namespace download_window = controls::download_window;
+namespace {
 
 // The download target: the current directory as a GBK path ending in "/", so the facility
 // names the file itself. Empty when the directory cannot be read or has no GBK form.
@@ -36,15 +37,16 @@ long long Percent(double bytes, double size) {
 
 }  // namespace
 
-void OpenDownloadWindow(shell::App& app) { app.ui.show(kWindow); }
+void OpenDownloadWindow(shell::App& app) { app.ui.show(download_window::kWindow); }
 
 bool DownloadWindowMayClose(shell::App& app) {
-    app.ui.hide(kWindow);
+    app.ui.hide(download_window::kWindow);
     return false;
 }
 
 void StartDownload(shell::App& app) {
-    const std::string url = text::TrimSpaces(app.ui.text(kWindow, "编辑框1"));
+    const std::string url =
+        text::TrimSpaces(app.ui.text(download_window::kWindow, download_window::kAddress));
     const std::string target = CurrentDirectoryTarget();
     if (target.empty()) {
         std::fprintf(stderr,
@@ -75,8 +77,10 @@ void StartDownload(shell::App& app) {
 void RefreshDownloadProgress(shell::App& app) {
     const double size = app.downloadFileSize.load();
     const long long percent = Percent(static_cast<double>(app.download.BytesTransferred()), size);
-    app.ui.setText(kWindow, "标签", text::Gbk("已完成：") + std::to_string(percent) + "%");
-    app.ui.setProgress(kWindow, "进度条", static_cast<int>(std::clamp(percent, 0LL, 100LL)));
+    app.ui.setText(download_window::kWindow, download_window::kProgressLine,
+                   text::Gbk("已完成：") + std::to_string(percent) + "%");
+    app.ui.setProgress(download_window::kWindow, download_window::kProgress,
+                       static_cast<int>(std::clamp(percent, 0LL, 100LL)));
 }
 
 int OnDownloadNotice(shell::App& app, int code, const TaskParam& task, double value) {

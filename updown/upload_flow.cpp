@@ -7,23 +7,17 @@
 #include <system_error>
 #include <vector>
 
+#include "controls/names.h"
 #include "files/file_list.h"
 #include "shell/app.h"
 #include "text/charset.h"
 #include "text/text.h"
 
 namespace corvale::updown {
-namespace {
 
-constexpr char kMain[] = "main";
-constexpr char kQueue[] = "列表框1";
-constexpr char kPathField[] = "文件路径编辑框";
-constexpr char kServerField[] = "服务器ip编辑框";
-constexpr char kUserField[] = "用户名编辑框";
-constexpr char kPasswordField[] = "密码编辑框";
-constexpr char kUploadButton[] = "上传按钮";
-constexpr char kProgressBar[] = "进度条";
-constexpr char kProgressTimer[] = "上传速度时钟";
+namespace main_window = controls::main_window;
+
+namespace {
 
 constexpr int kProgressIntervalMs = 1000;
 constexpr int kUploadTimeoutMs = 5000;
@@ -43,10 +37,11 @@ double LocalFileSize(const std::string& gbkPath) {
 TaskParam UploadTask(shell::App& app, const std::string& path) {
     TaskParam task;
     task.kind = transfer::KindUpload;
-    task.remoteUrl = "ftp://" + app.ui.text(kMain, kServerField) + "/web/" + FileNameOfPath(path);
+    task.remoteUrl = "ftp://" + app.ui.text(main_window::kWindow, main_window::kFtpServer) +
+                     "/web/" + FileNameOfPath(path);
     task.localPath = path;
-    task.userName = app.ui.text(kMain, kUserField);
-    task.password = app.ui.text(kMain, kPasswordField);
+    task.userName = app.ui.text(main_window::kWindow, main_window::kFtpUser);
+    task.password = app.ui.text(main_window::kWindow, main_window::kFtpPassword);
     task.speedLimit = 0;
     task.connectTimeoutMs = kUploadTimeoutMs;
     task.sendTimeoutMs = kUploadTimeoutMs;
@@ -76,11 +71,13 @@ bool RegisterUpload(shell::App& app, const std::string& path) {
 // Removes the ended file from the queue: normally entry 0. The entry is found by its text, so
 // that a queue changed by hand meanwhile never loses another file in its place.
 void RemoveFromQueue(shell::App& app, const std::string& path) {
-    const std::vector<gui::Item> queue = app.ui.items(kMain, kQueue);
+    const std::vector<gui::Item> queue =
+        app.ui.items(main_window::kWindow, main_window::kUploadQueue);
     const auto entry = std::find_if(queue.begin(), queue.end(),
                                     [&](const gui::Item& item) { return item.text == path; });
     if (entry != queue.end())
-        app.ui.removeItem(kMain, kQueue, static_cast<int>(entry - queue.begin()));
+        app.ui.removeItem(main_window::kWindow, main_window::kUploadQueue,
+                          static_cast<int>(entry - queue.begin()));
 }
 
 }  // namespace
@@ -113,24 +110,26 @@ void ChooseUploadFiles(shell::App& app) {
     options.initialDir = app.lastUploadDirectory.get();
     options.multiSelect = true;
     for (std::string& path : app.ui.openFiles(options))
-        app.ui.addItem(kMain, kQueue, std::move(path));
+        app.ui.addItem(main_window::kWindow, main_window::kUploadQueue, std::move(path));
 }
 
 void StartNextUpload(shell::App& app) {
-    app.ui.setProgress(kMain, kProgressBar, 0);
-    app.ui.setInterval(kMain, kProgressTimer, 0);
-    const std::vector<gui::Item> queue = app.ui.items(kMain, kQueue);
+    app.ui.setProgress(main_window::kWindow, main_window::kUploadProgress, 0);
+    app.ui.setInterval(main_window::kWindow, main_window::kUploadProgressTimer, 0);
+    const std::vector<gui::Item> queue =
+        app.ui.items(main_window::kWindow, main_window::kUploadQueue);
     if (queue.empty()) {
-        app.ui.setEnabled(kMain, kUploadButton, true);
+        app.ui.setEnabled(main_window::kWindow, main_window::kStartUpload, true);
         return;
     }
     const std::string path = queue.front().text;
-    app.ui.setText(kMain, kPathField, path);
+    app.ui.setText(main_window::kWindow, main_window::kUploadPath, path);
     app.log(text::Gbk("开始上传文件") + path + "\r\n");
     // Disabled before the start: a task that ends at once runs the queue on from the facility's
     // thread and may enable the button again before this thread would get to it.
-    app.ui.setEnabled(kMain, kUploadButton, false);
-    app.ui.setInterval(kMain, kProgressTimer, kProgressIntervalMs);
+    app.ui.setEnabled(main_window::kWindow, main_window::kStartUpload, false);
+    app.ui.setInterval(main_window::kWindow, main_window::kUploadProgressTimer,
+                       kProgressIntervalMs);
 
     const TaskParam task = UploadTask(app, path);
     app.uploadFileSize = LocalFileSize(path);
@@ -140,7 +139,8 @@ void StartNextUpload(shell::App& app) {
 
 void RefreshUploadProgress(shell::App& app) {
     const double sent = static_cast<double>(app.ftpUpload.BytesTransferred());
-    app.ui.setProgress(kMain, kProgressBar, UploadPercent(sent, app.uploadFileSize.load()));
+    app.ui.setProgress(main_window::kWindow, main_window::kUploadProgress,
+                       UploadPercent(sent, app.uploadFileSize.load()));
 }
 
 int OnUploadFinished(shell::App& app, int code, const TaskParam& task, double value) {
@@ -153,7 +153,8 @@ int OnUploadFinished(shell::App& app, int code, const TaskParam& task, double va
 
     if (stored && RegisterUpload(app, path)) {
         app.log(text::Gbk("上传完成！"));
-        app.ui.setText(kMain, "编辑框3", files::FolderFilesAddress(app, app.currentFolderId));
+        app.ui.setText(main_window::kWindow, main_window::kFileListAddress,
+                       files::FolderFilesAddress(app, app.currentFolderId));
         files::LoadFileList(app);
     } else {
         // A file the server did not confirm is never registered: the service would list a file

@@ -158,11 +158,5 @@ TEST(SettingsPage, DownloadModeSelection) {
     }
 }
 
-TEST(InviteText, FixedTextThenTheMembersLink) {
-    EXPECT_EQ(InviteText("http://127.0.0.1:18080/", "10042"),
-              Gbk("哥们儿，快加入Corvale网盘联盟跟我一起赚外快吧，安全放心！到这里注册：") +
-                  "http://127.0.0.1:18080/zhuce.php?yq=10042");
-}
-
 }  // namespace
 }  // namespace corvale::account

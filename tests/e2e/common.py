@@ -204,6 +204,8 @@ class ClientTestCase(unittest.TestCase):
     def start_client(self, home=None, args=(), env=None) -> Driver:
         """A client in home (a new scratch home when None); shut down after the test."""
         client = start_client(self.service, home or self.new_home(), args, env)
+        # Cleanups run last-added first: the check reads everything the program said.
+        self.addCleanup(self._assert_no_missing_controls, client)
         self.addCleanup(self._shutdown, client)
         return client
 
@@ -213,6 +215,9 @@ class ClientTestCase(unittest.TestCase):
         client = self.start_client(home)
         sign_in(client, account, password, remember)
         return client
+
+    def _assert_no_missing_controls(self, client):
+        self.assertEqual(client.missing_controls(), [], "the program used names no window has")
 
     @staticmethod
     def _shutdown(client):

@@ -56,6 +56,7 @@ class CompanionCase(common.ClientTestCase):
     def _finish(self, companion):
         self._shutdown(companion)
         self.assertEqual(companion.sanitizer_reports(), [], companion.stderr(None))
+        self._assert_no_missing_controls(companion)
 
     def serve_page(self, page: bytes):
         """The next file page the service sends is this one."""

@@ -29,8 +29,8 @@ ALLOWED = {
     "updown": {"files", "shell", "controls", "transfer", "net", "platform/gui",
                "platform/desktop", "text"},
     "ui": {"updown", "account", "files", "shell", "controls", "platform/gui", "text"},
-    "companion": {"shell", "transfer", "net", "platform", "platform/gui", "platform/desktop",
-                  "text"},
+    "companion": {"shell", "controls", "transfer", "net", "platform", "platform/gui",
+                  "platform/desktop", "text"},
     "app": {"ui", "shell", "net", "platform", "platform/gui", "platform/desktop", "text"},
 }
 

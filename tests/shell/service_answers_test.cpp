@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "shell/invite_text.h"
 #include "shell/sign_in.h"
 #include "shell/update_check.h"
 #include "shell/watchdog.h"
+#include "text/charset.h"
 
 namespace corvale::shell {
 namespace {
@@ -113,6 +115,12 @@ TEST(IsSignInDisplaced, OnlyTheDisplacedPageFromByte11) {
     for (const auto& c : cases) {
         EXPECT_EQ(IsSignInDisplaced(c.page), c.displaced) << c.page;
     }
+}
+
+TEST(InviteText, FixedTextThenTheMembersLink) {
+    EXPECT_EQ(InviteText("http://127.0.0.1:18080/", "10042"),
+              text::Gbk("哥们儿，快加入Corvale网盘联盟跟我一起赚外快吧，安全放心！到这里注册：") +
+                  "http://127.0.0.1:18080/zhuce.php?yq=10042");
 }
 
 }  // namespace

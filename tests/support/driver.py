@@ -137,6 +137,12 @@ class Driver:
         lines = self._stderr_lines if last is None else self._stderr_lines[-last:]
         return "".join(lines)
 
+    def missing_controls(self):
+        """Lines in which the program said that a window or control it used does not exist: a
+        name in the code that no window definition has."""
+        return [line for line in self._stderr_lines
+                if line.startswith(("corvale: no control ", "corvale: no window named "))]
+
     def sanitizer_reports(self):
         """Reports of AddressSanitizer, UBSan or ThreadSanitizer on stderr (in such builds)."""
         return [line for line in self._stderr_lines
