@@ -128,7 +128,7 @@ void ShowWithdrawal(App& app) {
     }
     // One page's records replace the list in one step: loaders that overlap leave either an
     // empty list or one whole page of records, never a part of one or two copies.
-    app.withdrawalRecords.set(std::move(read.records));
+    app.lists.withdrawalRecords.set(std::move(read.records));
 }
 
 void ShowSettings(App& app) {
@@ -164,7 +164,7 @@ void LoadTabPage(App& app) {
     if (OnPage(app, main_window::kManageFilesPage)) files::LoadFileList(app);
     if (OnPage(app, main_window::kProfilePage)) ShowProfile(app);
     if (OnPage(app, main_window::kSecurityPage)) ShowSecurityState(app);
-    app.withdrawalRecords.set({});
+    app.lists.withdrawalRecords.set({});
     if (OnPage(app, main_window::kWithdrawalPage)) ShowWithdrawal(app);
     if (OnPage(app, main_window::kSettingsPage)) ShowSettings(app);
 }
@@ -172,7 +172,7 @@ void LoadTabPage(App& app) {
 void OpenWithdrawalRecords(App& app) { app.ui.showModal(records_window::kWindow); }
 
 void ShowWithdrawalRecords(App& app) {
-    for (const std::string& record : app.withdrawalRecords.get()) {
+    for (const std::string& record : app.lists.withdrawalRecords.get()) {
         app.ui.appendText(records_window::kWindow, records_window::kRecords, record + "\r\n");
     }
 }

@@ -17,6 +17,7 @@ namespace main_window = controls::main_window;
 namespace {
 
 using shell::App;
+using shell::LatestLoadWins;
 
 // A page count beyond this is not a real folder's: the selector lists no more entries than
 // this, so a broken page cannot make it grow without bound.
@@ -55,42 +56,34 @@ std::string FolderFilesAddress(const App& app, int folderId) {
 
 void LoadFileList(App& app) {
     gui::Ui& ui = app.ui;
-    unsigned ticket = 0;
     std::string address;
-    {
-        std::lock_guard lock(app.fileListLoad);
-        ticket = ++app.fileListLoads;
+    const LatestLoadWins::Ticket ticket = app.lists.fileList.begin([&] {
         ui.clearItems(main_window::kWindow, main_window::kFileList);
         address = ui.text(main_window::kWindow, main_window::kFileListAddress);
-    }
+    });
     const std::string page = app.fetchPageText(address);
     const FileListPage read =
         ReadFileListPage(page, ui.text(main_window::kWindow, main_window::kFileListSectionMarker),
                          ui.text(main_window::kWindow, main_window::kFileEntryPattern));
-    {
-        // The fill is one step under the lock, and only the newest load makes it: an older
-        // load that ends later must not put its page back over the newer one.
-        std::lock_guard lock(app.fileListLoad);
-        if (ticket == app.fileListLoads) {
-            ui.setText(main_window::kWindow, main_window::kFileListSection, read.section);
-            if (app.rebuildPageSelector) {
-                ui.setItems(main_window::kWindow, main_window::kPageSelector,
-                            PageChoices(read.pageCount), 0);
-            }
-            ui.setItems(main_window::kWindow, main_window::kFileList, ToItems(read.files));
+    app.lists.fileList.finish(ticket, [&] {
+        ui.setText(main_window::kWindow, main_window::kFileListSection, read.section);
+        if (app.lists.rebuildPageSelector) {
+            ui.setItems(main_window::kWindow, main_window::kPageSelector,
+                        PageChoices(read.pageCount), 0);
         }
-    }
+        ui.setItems(main_window::kWindow, main_window::kFileList, ToItems(read.files));
+    });
     app.log(text::Gbk("获取指定目录文件完毕。\r\n"));
 }
 
 void ShowSelectedFolderFiles(App& app) {
-    app.rebuildPageSelector = true;
+    app.lists.rebuildPageSelector = true;
     Load(app, FolderFilesAddress(app, SelectedFolderId(app)));
 }
 
 void ShowFirstPage(App& app) {
     const int folderId = SelectedFolderId(app);
-    app.currentFolderId = folderId;
+    app.lists.currentFolderId = folderId;
     Load(app, PageAddress(app, folderId, "0"));
     app.ui.setSelection(main_window::kWindow, main_window::kPageSelector, 0);
 }
@@ -99,7 +92,7 @@ void ShowPreviousPage(App& app) {
     const int counter = text::ToInt(app.ui.text(main_window::kWindow, main_window::kPageCounter));
     if (counter <= 0) return;
     app.ui.setText(main_window::kWindow, main_window::kPageCounter, text::NumberText(counter - 1));
-    Load(app, PageAddress(app, app.currentFolderId,
+    Load(app, PageAddress(app, app.lists.currentFolderId,
                           app.ui.text(main_window::kWindow, main_window::kPageCounter)));
 }
 
@@ -107,19 +100,19 @@ void ShowNextPage(App& app) {
     const int counter = text::ToInt(app.ui.text(main_window::kWindow, main_window::kPageCounter));
     app.ui.setText(main_window::kWindow, main_window::kPageCounter,
                    text::NumberText(static_cast<double>(counter) + 1));
-    Load(app, PageAddress(app, app.currentFolderId,
+    Load(app, PageAddress(app, app.lists.currentFolderId,
                           app.ui.text(main_window::kWindow, main_window::kPageCounter)));
 }
 
 void ShowTypedPage(App& app) {
-    Load(app, PageAddress(app, app.currentFolderId,
+    Load(app, PageAddress(app, app.lists.currentFolderId,
                           app.ui.text(main_window::kWindow, main_window::kPageCounter)));
 }
 
 void ShowChosenPage(App& app) {
-    app.rebuildPageSelector = false;
+    app.lists.rebuildPageSelector = false;
     const int folderId = SelectedFolderId(app);
-    app.currentFolderId = folderId;
+    app.lists.currentFolderId = folderId;
     Load(app, PageAddress(app, folderId,
                           app.ui.selectedText(main_window::kWindow, main_window::kPageSelector)));
 }

@@ -6,7 +6,7 @@
 // The file-list address (main 编辑框3) names the page LoadFileList fetches. Other operations
 // that reload the list set it first, e.g.
 //     app.ui.setText(main_window::kWindow, main_window::kFileListAddress,
-//     files::FolderFilesAddress(app, app.currentFolderId)); files::LoadFileList(app);
+//     files::FolderFilesAddress(app, app.lists.currentFolderId)); files::LoadFileList(app);
 
 #include <string>
 

@@ -39,7 +39,7 @@ void TakeChosenFolder(App& app) {
     const int folderId = app.ui.selectedData(folder_window::kWindow, folder_window::kFolderChoice);
     app.ui.setText(folder_window::kWindow, folder_window::kChosenFolderId,
                    text::NumberText(folderId));
-    app.currentFolderId = folderId;
+    app.lists.currentFolderId = folderId;
     app.ui.setText(main_window::kWindow, main_window::kUploadFolderLine,
                    text::Gbk("上传文件夹：") +
                        app.ui.selectedText(folder_window::kWindow, folder_window::kFolderChoice));
@@ -49,26 +49,23 @@ void TakeChosenFolder(App& app) {
 
 void LoadFolderList(App& app) {
     gui::Ui& ui = app.ui;
-    unsigned ticket = 0;
-    {
-        std::lock_guard lock(app.folderListLoad);
-        ticket = ++app.folderListLoads;
+    const shell::LatestLoadWins::Ticket ticket = app.lists.folderList.begin([&] {
         ui.clearItems(main_window::kWindow, main_window::kUploadQueue);
         ui.clearItems(main_window::kWindow, main_window::kFolderList);
-    }
+    });
     const std::string page = app.fetchPageText(
         app.config.folderBaseUrl + "sc/index.php?zh=" + app.session.accountKey() + "&ml=0");
     const std::vector<Entry> folders =
         ReadFolderEntries(page, ui.text(main_window::kWindow, main_window::kFolderPattern));
-    {
-        std::lock_guard lock(app.folderListLoad);
-        if (ticket != app.folderListLoads) return;  // a newer load shows the list
-        if (folders.empty()) {
-            ui.setItems(main_window::kWindow, main_window::kFolderList, ToItems({DefaultFolder()}));
-            return;
-        }
-        ui.setItems(main_window::kWindow, main_window::kFolderList, ToItems(folders), 0);
-    }
+    bool listed = false;
+    const bool newest = app.lists.folderList.finish(ticket, [&] {
+        listed = !folders.empty();
+        ui.setItems(main_window::kWindow, main_window::kFolderList,
+                    ToItems(listed ? folders : std::vector<Entry>{DefaultFolder()}),
+                    listed ? 0 : -1);
+    });
+    // A newer load shows the list; a page without folders lists the default folder alone.
+    if (!newest || !listed) return;
     ui.setUrl(
         main_window::kWindow, main_window::kUploadPageView,
         UploadPageAddress(app, ui.selectedData(main_window::kWindow, main_window::kFolderList)));
@@ -120,7 +117,7 @@ void ShowFolderDetails(App& app) {
     const std::string name = ui.selectedText(folder_window::kWindow, folder_window::kFolderChoice);
     ui.setText(folder_window::kWindow, folder_window::kChosenFolderId, text::NumberText(folderId));
     ui.setText(folder_window::kWindow, folder_window::kChangedName, name);
-    app.currentFolderId = folderId;
+    app.lists.currentFolderId = folderId;
 
     const std::string details =
         app.fetchPageText(app.config.serviceBaseUrl + "mlsx.php?pid=" + text::NumberText(folderId) +

@@ -64,7 +64,7 @@ void CreateFolder(App& app) {
         app.ui.text(folder_window::kWindow, folder_window::kNewFolderName), "GBK", "UTF-8");
     const std::string answer =
         Post(app, "post/cjml.php?zh=" + app.session.accountKey(),
-             "fwmm=" + name + "&ejml=" + text::NumberText(app.currentFolderId));
+             "fwmm=" + name + "&ejml=" + text::NumberText(app.lists.currentFolderId));
     if (text::ReplaceAll(answer, "\r\n", "").size() <= 2) {
         Inform(app, "创建失败！");
         return;
@@ -78,7 +78,7 @@ void CreateFolder(App& app) {
 void ModifyFolder(App& app) {
     gui::Ui& ui = app.ui;
     const int folderId = ui.selectedData(folder_window::kWindow, folder_window::kFolderChoice);
-    app.currentFolderId = folderId;
+    app.lists.currentFolderId = folderId;
     if (folderId == 0) return Inform(app, "无法修改默认目录！");
     const int parentId = ui.selectedData(folder_window::kWindow, folder_window::kParentChoice);
     if (parentId == folderId) return Inform(app, "子目录不能是自己！");
@@ -98,7 +98,7 @@ void ModifyFolder(App& app) {
 void DeleteFolderFromList(App& app) {
     if (!shell::AskYesNo(app.ui, text::Gbk("是否删除该文件夹？"))) return;
     const int folderId = SelectedFolderId(app);
-    app.currentFolderId = folderId;
+    app.lists.currentFolderId = folderId;
     if (folderId == 0) return Inform(app, "无法删除默认目录！");
     if (!DeleteFolderOnService(app, folderId)) return Inform(app, "该目录存在子目录，无法删除！");
     LoadFolderList(app);
@@ -107,7 +107,7 @@ void DeleteFolderFromList(App& app) {
 
 void DeleteFolderFromWindow(App& app) {
     const int folderId = app.ui.selectedData(folder_window::kWindow, folder_window::kFolderChoice);
-    app.currentFolderId = folderId;
+    app.lists.currentFolderId = folderId;
     if (folderId == 0) return Inform(app, "无法删除默认目录！");
     if (!DeleteFolderOnService(app, folderId)) return Inform(app, "该目录存在子目录，无法删除！");
     FillFolderWindow(app);
@@ -146,7 +146,9 @@ void OpenFolderPage(App& app) {
     if (folderId != -1) OpenLink(app, FolderPageLink(app, folderId));
 }
 
-void OpenUploadFolderPage(App& app) { OpenLink(app, FolderPageLink(app, app.currentFolderId)); }
+void OpenUploadFolderPage(App& app) {
+    OpenLink(app, FolderPageLink(app, app.lists.currentFolderId));
+}
 
 void RemoveFromUploadQueue(App& app) {
     app.ui.removeItem(main_window::kWindow, main_window::kUploadQueue,

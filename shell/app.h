@@ -12,6 +12,7 @@
 #include "net/request_engine.h"
 #include "platform/gui/ui.h"
 #include "shell/config.h"
+#include "shell/latest_load_wins.h"
 #include "shell/session.h"
 #include "transfer/download.h"
 #include "transfer/ftp_upload.h"
@@ -59,14 +60,34 @@ public:
     const Folders folders;
 
     Session session;
-    std::atomic<int> currentFolderId{0};
-    std::atomic<bool> rebuildPageSelector{false};
-    Guarded<std::string> lastUploadDirectory;  // GBK, with trailing separator
-    std::atomic<double> uploadFileSize{0};
-    std::atomic<double> downloadFileSize{0};
-    Guarded<std::vector<std::string>> withdrawalRecords;
 
-    Guarded<transfer::TaskParam> downloadTask;
+    // The file and folder lists of 管理文件, and the withdrawal records of 佣金提现.
+    struct Lists {
+        std::atomic<int> currentFolderId{0};  // upload target, paging, parent of a new folder
+        std::atomic<bool> rebuildPageSelector{false};
+        LatestLoadWins fileList;
+        LatestLoadWins folderList;
+        Guarded<std::vector<std::string>> withdrawalRecords;
+    } lists;
+
+    // The FTP upload queue (the facility is ftpUpload below).
+    struct Uploads {
+        Guarded<std::string> lastDirectory;  // GBK, with trailing separator
+        std::atomic<double> fileSize{0};     // of the file in flight; -1 when it does not exist
+    } uploads;
+
+    // The download window (the facility is download below).
+    struct Downloads {
+        std::atomic<double> fileSize{0};    // from the last size notice, never reset
+        Guarded<transfer::TaskParam> task;  // one record, reused by every start
+    } downloads;
+
+    // Operations that run once at a time: a second click or tick while one waits for its
+    // answer does nothing (shell/exclusive_run.h).
+    struct RunningChecks {
+        std::atomic<bool> signIn{false};
+        std::atomic<bool> watchdog{false};
+    } running;
 
     // Requests through the engine; on the window thread they pump window events meanwhile.
     // *reached (optional) tells whether the server answered at all, so a request that failed
@@ -81,18 +102,6 @@ public:
 
     // Appends to the activity log (main window's 日志编辑框), from any thread.
     void log(std::string_view gbkText);
-
-    // Held while one list load writes its list, so each list ends up holding one page's entries.
-    std::mutex fileListLoad;
-    std::mutex folderListLoad;
-
-    // True while a sign-in waits for its answer, or a watchdog check for its page: a second
-    // click or tick meanwhile does nothing (shell/exclusive_run.h).
-    std::atomic<bool> signInRunning{false};
-    std::atomic<bool> watchdogRunning{false};
-    // Number the list loads as they begin, so that the one begun last decides what a list shows.
-    std::atomic<unsigned> fileListLoads{0};
-    std::atomic<unsigned> folderListLoads{0};
 
     // The transfer facilities come last: they are destroyed first, so an end notice still being
     // delivered while the program ends never finds the state above already gone.

@@ -48,7 +48,7 @@ std::optional<QqAnswer> ReadQqAnswer(std::string_view answer) {
 }
 
 void Login(App& app) {
-    ExclusiveRun run(app.signInRunning);
+    ExclusiveRun run(app.running.signIn);
     if (!run.acquired()) return;
 
     const std::string account = app.ui.text(login_window::kWindow, login_window::kAccount);

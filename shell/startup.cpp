@@ -29,7 +29,7 @@ void PutSavedLoginIntoBoxes(App& app) {
 }  // namespace
 
 bool StartUp(App& app) {
-    app.currentFolderId = 0;
+    app.lists.currentFolderId = 0;
     app.ui.showModal(login_window::kWindow);
     if (app.session.signedIn()) return true;
     app.ui.destroy(main_window::kWindow);

@@ -17,7 +17,7 @@ bool IsSignInDisplaced(std::string_view page) {
 void SessionWatchdog(App& app) {
     const std::string accountKey = app.session.accountKey();
     if (accountKey.empty()) return;
-    ExclusiveRun run(app.watchdogRunning);
+    ExclusiveRun run(app.running.watchdog);
     if (!run.acquired()) return;
 
     const std::string page =

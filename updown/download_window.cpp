@@ -54,7 +54,7 @@ void StartDownload(shell::App& app) {
         return;
     }
     TaskParam task;
-    app.downloadTask.update([&](TaskParam& param) {
+    app.downloads.task.update([&](TaskParam& param) {
         param.kind = transfer::KindDownload;
         param.remoteUrl = url;
         param.localPath = target;
@@ -75,7 +75,7 @@ void StartDownload(shell::App& app) {
 }
 
 void RefreshDownloadProgress(shell::App& app) {
-    const double size = app.downloadFileSize.load();
+    const double size = app.downloads.fileSize.load();
     const long long percent = Percent(static_cast<double>(app.download.BytesTransferred()), size);
     app.ui.setText(download_window::kWindow, download_window::kProgressLine,
                    text::Gbk("已完成：") + std::to_string(percent) + "%");
@@ -84,7 +84,7 @@ void RefreshDownloadProgress(shell::App& app) {
 }
 
 int OnDownloadNotice(shell::App& app, int code, const TaskParam& task, double value) {
-    if (code == transfer::NoticeSize) app.downloadFileSize = value;
+    if (code == transfer::NoticeSize) app.downloads.fileSize = value;
     if (code == transfer::NoticeEnded) app.ui.endActivity();
     return 0;
 }

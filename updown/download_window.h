@@ -26,7 +26,7 @@ void OpenDownloadWindow(shell::App& app);
 // Window thread (may-close query of the window): hides it and refuses the close.
 bool DownloadWindowMayClose(shell::App& app);
 
-// Window thread (click of 按钮1): writes the download fields into App::downloadTask (URL = 编辑框1
+// Window thread (click of 按钮1): writes the download fields into App::downloads.task (URL = 编辑框1
 // without leading and trailing blanks, target = current directory + "/", 3 connections,
 // time-outs 5000/5001/10000 ms, stop wait 1000 ms, receive block 10240 bytes, notices to
 // OnDownloadNotice; the other fields keep their values) and starts it. While a download runs, or
@@ -34,12 +34,12 @@ bool DownloadWindowMayClose(shell::App& app);
 void StartDownload(shell::App& app);
 
 // Window thread (tick of 时钟): 标签 := "已完成：" + percent + "%" and 进度条 := percent, where
-// percent = bytes received by the running task / App::downloadFileSize × 100, rounded half up;
+// percent = bytes received by the running task / App::downloads.fileSize × 100, rounded half up;
 // "已完成：0%" and 0 while no size is known. The bar stays within 0..100.
 void RefreshDownloadProgress(shell::App& app);
 
 // The notice callback of the downloads; runs on a facility thread. Code 3 stores the size in
-// App::downloadFileSize, code 4 ends the download's Ui activity. Always answers 0 (so a taken
+// App::downloads.fileSize, code 4 ends the download's Ui activity. Always answers 0 (so a taken
 // file name makes the facility pick another one).
 int OnDownloadNotice(shell::App& app, int code, const TaskParam& task, double value);
 

@@ -63,7 +63,7 @@ bool RegisterUpload(shell::App& app, const std::string& path) {
     if (app.session.viaQq()) name = text::ConvertCharset(name, "GBK", "UTF-8");
     const std::string url = app.config.serviceBaseUrl + "tjwj.php?wjdl=" + name +
                             "&bsm=" + app.session.accountKey() +
-                            "&mlid=" + std::to_string(app.currentFolderId.load());
+                            "&mlid=" + std::to_string(app.lists.currentFolderId.load());
     // Off the window thread, so the request blocks without pumping window events.
     return RegistrationConfirmed(app.sendHttpRequestText(url, "GET"));
 }
@@ -107,7 +107,7 @@ void ChooseUploadFiles(shell::App& app) {
     gui::FileDialogOptions options;
     options.title = text::Gbk("请选择文件");
     options.filter = text::Gbk("所有文件（*.*）");
-    options.initialDir = app.lastUploadDirectory.get();
+    options.initialDir = app.uploads.lastDirectory.get();
     options.multiSelect = true;
     for (std::string& path : app.ui.openFiles(options))
         app.ui.addItem(main_window::kWindow, main_window::kUploadQueue, std::move(path));
@@ -132,7 +132,7 @@ void StartNextUpload(shell::App& app) {
                        kProgressIntervalMs);
 
     const TaskParam task = UploadTask(app, path);
-    app.uploadFileSize = LocalFileSize(path);
+    app.uploads.fileSize = LocalFileSize(path);
     app.ui.beginActivity();
     if (!app.ftpUpload.Start(task)) app.ui.endActivity();  // only while the program ends
 }
@@ -140,7 +140,7 @@ void StartNextUpload(shell::App& app) {
 void RefreshUploadProgress(shell::App& app) {
     const double sent = static_cast<double>(app.ftpUpload.BytesTransferred());
     app.ui.setProgress(main_window::kWindow, main_window::kUploadProgress,
-                       UploadPercent(sent, app.uploadFileSize.load()));
+                       UploadPercent(sent, app.uploads.fileSize.load()));
 }
 
 int OnUploadFinished(shell::App& app, int code, const TaskParam& task, double value) {
@@ -149,12 +149,12 @@ int OnUploadFinished(shell::App& app, int code, const TaskParam& task, double va
     // Read first: the next task's end would overwrite it.
     const bool stored = app.ftpUpload.LastTaskOk();
     const std::string& path = task.localPath;
-    app.lastUploadDirectory.set(FolderOfPath(path));
+    app.uploads.lastDirectory.set(FolderOfPath(path));
 
     if (stored && RegisterUpload(app, path)) {
         app.log(text::Gbk("上传完成！"));
         app.ui.setText(main_window::kWindow, main_window::kFileListAddress,
-                       files::FolderFilesAddress(app, app.currentFolderId));
+                       files::FolderFilesAddress(app, app.lists.currentFolderId));
         files::LoadFileList(app);
     } else {
         // A file the server did not confirm is never registered: the service would list a file
