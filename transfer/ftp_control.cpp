@@ -6,20 +6,9 @@ namespace corvale::transfer::detail {
 
 namespace {
 
-constexpr std::size_t kMaxLineLength = 8192;
-constexpr int kMaxReplyLines = 200;
-
 bool IsHostByte(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ||
            c == ':';
-}
-
-// "ddd" at the start of line, or -1.
-int ReplyCode(const std::string& line) {
-    if (line.size() < 3) return -1;
-    for (int i = 0; i < 3; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(line[i]))) return -1;
-    return std::stoi(line.substr(0, 3));
 }
 
 }  // namespace
@@ -79,44 +68,17 @@ bool FtpControl::Send(const std::string& command, int timeoutMs) {
     return SendAll(socket_.fd(), line.data(), line.size(), timeoutMs, stop_) == WaitResult::Ready;
 }
 
-bool FtpControl::ReadLine(std::string* line, int timeoutMs) {
+FtpReply FtpControl::ReadReply(int timeoutMs) {
     for (;;) {
-        const std::size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            *line = pending_.substr(0, end);
-            if (!line->empty() && line->back() == '\r') line->pop_back();
-            pending_.erase(0, end + 1);
-            return true;
-        }
-        if (pending_.size() > kMaxLineLength) return false;
+        if (std::optional<FtpReply> reply = replies_.next()) return *reply;
         char buffer[2048];
         std::size_t got = 0;
         if (ReceiveSome(socket_.fd(), buffer, sizeof buffer, timeoutMs, stop_, &got) !=
                 WaitResult::Ready ||
             got == 0)
-            return false;
-        pending_.append(buffer, got);
+            return FtpReply{};
+        replies_.feed(std::string_view(buffer, got));
     }
-}
-
-FtpReply FtpControl::ReadReply(int timeoutMs) {
-    FtpReply reply;
-    std::string line;
-    if (!ReadLine(&line, timeoutMs)) return reply;
-    const int code = ReplyCode(line);
-    if (code < 0) return reply;
-    reply.text = line;
-    // "ddd-" opens a multi-line reply that ends with a line starting "ddd ".
-    if (line.size() > 3 && line[3] == '-') {
-        const std::string closing = line.substr(0, 3) + " ";
-        for (int count = 0;; ++count) {
-            if (count >= kMaxReplyLines || !ReadLine(&line, timeoutMs)) return FtpReply{};
-            reply.text += "\r\n" + line;
-            if (line.compare(0, 4, closing) == 0 || line == closing.substr(0, 3)) break;
-        }
-    }
-    reply.code = code;
-    return reply;
 }
 
 }  // namespace corvale::transfer::detail

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "transfer/ftp_reply.h"
 #include "transfer/socket_io.h"
 
 namespace corvale::transfer::detail {
@@ -22,13 +23,6 @@ struct FtpTarget {
 // on an FTP command line (CR, LF, NUL) or in a host name.
 std::optional<FtpTarget> ParseFtpUrl(std::string_view url);
 
-// One reply of the server; code 0 when none arrived (time-out, closed, stopped).
-struct FtpReply {
-    int code = 0;
-    std::string text;  // all lines, CRLF-joined
-    bool positivePreliminary() const { return code >= 100 && code < 200; }
-};
-
 class FtpControl {
 public:
     FtpControl(Socket socket, const std::atomic<bool>& stop)
@@ -36,7 +30,8 @@ public:
 
     // Sends "command\r\n" within timeoutMs; false when it could not be sent.
     bool Send(const std::string& command, int timeoutMs);
-    // Reads one complete (possibly multi-line) reply within timeoutMs.
+    // Reads one complete (possibly multi-line) reply within timeoutMs; code 0 on time-out, close,
+    // stop or a reply that breaks the rules.
     FtpReply ReadReply(int timeoutMs);
     FtpReply Command(const std::string& command, int timeoutMs) {
         return Send(command, timeoutMs) ? ReadReply(timeoutMs) : FtpReply{};
@@ -44,12 +39,9 @@ public:
     int fd() const { return socket_.fd(); }
 
 private:
-    // One line without its CRLF; false on time-out, close, stop or an over-long line.
-    bool ReadLine(std::string* line, int timeoutMs);
-
     Socket socket_;
     const std::atomic<bool>& stop_;
-    std::string pending_;  // bytes received after the last complete line
+    FtpReplyReader replies_;
 };
 
 }  // namespace corvale::transfer::detail

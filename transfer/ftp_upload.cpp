@@ -23,6 +23,7 @@ namespace {
 
 using detail::FtpControl;
 using detail::FtpReply;
+using detail::PassivePort;
 using detail::FtpTarget;
 using detail::Socket;
 using detail::TaskState;
@@ -46,30 +47,6 @@ bool SendsAsBinary(const TaskParam& task) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos || dot < nameStart) return true;
     return text::Contains(task.binaryExtensions, path.substr(dot));
-}
-
-// Numbers h1,h2,h3,h4,p1,p2 of a 227 reply; the port, or -1 when they are not there.
-int PassivePort(const std::string& replyText) {
-    std::size_t position = replyText.find_first_of("0123456789", 4);
-    std::vector<int> numbers;
-    while (position < replyText.size() && numbers.size() < 6) {
-        int value = 0;
-        std::size_t digits = 0;
-        while (position < replyText.size() &&
-               std::isdigit(static_cast<unsigned char>(replyText[position])) && digits < 4) {
-            value = value * 10 + (replyText[position++] - '0');
-            ++digits;
-        }
-        if (digits == 0 || value > 255) return -1;
-        numbers.push_back(value);
-        if (numbers.size() < 6) {
-            if (position >= replyText.size() || replyText[position] != ',') return -1;
-            ++position;
-        }
-    }
-    if (numbers.size() != 6) return -1;
-    const int port = numbers[4] * 256 + numbers[5];
-    return port > 0 ? port : -1;
 }
 
 std::string PortCommand(const detail::Endpoint& listening) {

@@ -9,6 +9,13 @@
 //
 // Bytes are counted as bytes of the local file, also in ASCII mode where line ends grow on the
 // wire, so that they compare with the file's size.
+//
+// Why an FTP client of our own rather than libcurl's: the upload must send an exact command
+// sequence (USER, PASS, PASV, TYPE chosen per file, STOR, QUIT) and, within one transfer, fall
+// back from passive mode to PORT when the server answers PASV with anything but 227. libcurl
+// decides its own sequence (PWD after the login, EPSV before PASV) and gives up on a
+// refused passive mode instead of falling back within the transfer. Everything below the
+// command level (sockets, time-outs) is plain POSIX; the reply rules live in ftp_reply.h.
 
 #include <atomic>
 #include <cstdint>
