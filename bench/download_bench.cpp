@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
 
     corvale::bench::TaskEnd end;
     TaskParam task;
-    task.kind = KindDownload;
+    task.kind = TaskKind::Download;
     task.remoteUrl = argv[1];
     task.localPath = argv[2];
     task.connections = connections;

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
 
     corvale::bench::TaskEnd end;
     TaskParam task;
-    task.kind = KindUpload;
+    task.kind = TaskKind::Upload;
     task.remoteUrl = argv[1];
     task.localPath = argv[4];
     task.userName = argv[2];
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     task.connectTimeoutMs = task.sendTimeoutMs = task.receiveTimeoutMs = 5000;
     task.stopWaitMs = 1000;
     task.sendBlockSize = 20480;
-    task.transferType = TypeByExtension;
+    task.transferType = TransferType::ByExtension;
     task.onMessage = [](const std::string& message) {
         std::fprintf(stderr, "ftp_upload_bench: %s\n", message.c_str());
     };

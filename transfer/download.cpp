@@ -12,7 +12,7 @@ Download::~Download() {
 bool Download::Start(const TaskParam& task) {
     if (closing_.load() || !detail::IsUsableDownloadUrl(task.remoteUrl)) return false;
     TaskParam download = task;
-    download.kind = KindDownload;
+    download.kind = TaskKind::Download;
     auto state = std::make_shared<detail::TaskState>(std::move(download));
     {
         std::lock_guard lock(mutex_);

@@ -12,6 +12,7 @@
 
 #include "text/charset.h"
 #include "transfer/download_name.h"
+#include "transfer/engine_url.h"
 
 namespace corvale::transfer::detail {
 
@@ -32,28 +33,10 @@ constexpr long kMaxReceiveBuffer = 512 * 1024;
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)";
 constexpr char kAnonymousPassword[] = "anonymous@example.com";
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-std::size_t SchemeLength(std::string_view url) {
-    for (std::string_view scheme : {"http://", "https://", "ftp://"})
-        if (StartsWithIgnoringCase(url, scheme)) return scheme.size();
-    return 0;
-}
-
-// host[:port] of the URL, without any user name or password.
+// host[:port] of the URL as written, without any user name or password.
 std::string Authority(std::string_view url) {
-    url.remove_prefix(SchemeLength(url));
-    std::string_view authority = url.substr(0, std::min(url.find_first_of("/?#"), url.size()));
-    const std::size_t at = authority.rfind('@');
-    if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-    return std::string(authority);
+    const std::optional<EngineUrl> parsed = ParseEngineUrl(url);
+    return parsed ? parsed->authority : std::string();
 }
 
 // "bytes first-last/total"; false when the value is not of that form.
@@ -97,13 +80,11 @@ void InitCurlOnce() {
 }  // namespace
 
 bool IsUsableDownloadUrl(std::string_view url) {
-    const std::size_t schemeLength = SchemeLength(url);
-    if (schemeLength == 0) return false;
     for (char c : url) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte == 0x7F) return false;
     }
-    return !Authority(url).empty();
+    return ParseEngineUrl(url).has_value();
 }
 
 std::vector<std::string> DownloadRequestHeaders(std::string_view url, std::int64_t rangeStart) {
@@ -128,7 +109,7 @@ DownloadJob::DownloadJob(TaskState& state, Hooks hooks)
 
 DownloadJob::~DownloadJob() {
     for (auto& connection : connections_) {
-        if (connection->active) curl_multi_remove_handle(multi_, connection->easy);
+        if (connection->stage == Stage::Running) curl_multi_remove_handle(multi_, connection->easy);
         curl_easy_cleanup(connection->easy);
         curl_slist_free_all(connection->headers);
     }
@@ -222,12 +203,12 @@ bool DownloadJob::Drive() {
     for (;;) {
         bool anyActive = false;
         for (auto& connection : connections_) {
-            if (!connection->added) {
-                connection->added = connection->active = true;
+            if (connection->stage == Stage::Waiting) {
+                connection->stage = Stage::Running;
                 connection->lastActivity = Clock::now();
                 curl_multi_add_handle(multi_, connection->easy);
             }
-            anyActive = anyActive || connection->active;
+            anyActive = anyActive || connection->stage == Stage::Running;
         }
         if (pausedFirst_ && OthersUnderWay()) {
             curl_easy_pause(pausedFirst_->easy, CURLPAUSE_CONT);
@@ -250,8 +231,9 @@ bool DownloadJob::Drive() {
         if (TimedOut()) return Fail("no data within the receive time-out");
         // Connections the answers have just asked for start at once; with nothing left to wait
         // for, a poll would only sleep out its slice.
-        const bool anyNew = std::any_of(connections_.begin(), connections_.end(),
-                                        [](const auto& connection) { return !connection->added; });
+        const bool anyNew =
+            std::any_of(connections_.begin(), connections_.end(),
+                        [](const auto& connection) { return connection->stage == Stage::Waiting; });
         if (running > 0 && !anyNew) curl_multi_poll(multi_, nullptr, 0, kPollSliceMs, nullptr);
     }
 }
@@ -263,7 +245,7 @@ bool DownloadJob::Drive() {
 bool DownloadJob::OthersUnderWay() const {
     if (Clock::now() - pausedAt_ > std::chrono::milliseconds(kMaxFirstPauseMs)) return true;
     for (const auto& connection : connections_) {
-        if (connection.get() == pausedFirst_ || !connection->active) continue;
+        if (connection.get() == pausedFirst_ || connection->stage != Stage::Running) continue;
         long requestBytes = 0;
         curl_easy_getinfo(connection->easy, CURLINFO_REQUEST_SIZE, &requestBytes);
         if (requestBytes <= 0) return false;
@@ -274,7 +256,7 @@ bool DownloadJob::OthersUnderWay() const {
 bool DownloadJob::TimedOut() const {
     const auto now = Clock::now();
     for (const auto& connection : connections_) {
-        if (!connection->active) continue;
+        if (connection->stage != Stage::Running) continue;
         // Until its first byte a connection may also spend the connect time-out.
         const int allowedMs = ReceiveMs() + (connection->anyByte ? 0 : ConnectMs());
         if (now - connection->lastActivity > std::chrono::milliseconds(allowedMs)) return true;
@@ -284,16 +266,15 @@ bool DownloadJob::TimedOut() const {
 
 void DownloadJob::FinishConnection(Connection& connection, CURLcode result) {
     curl_multi_remove_handle(multi_, connection.easy);
-    connection.active = false;
+    connection.stage = Stage::Finished;
     // An empty body never reaches OnBody: its answer is checked here.
-    if (result == CURLE_OK && !connection.accepted && !connection.rejected && !connection.cutOff &&
-        !AcceptAnswer(connection))
+    if (result == CURLE_OK && connection.answer == Answer::Unchecked && !AcceptAnswer(connection))
         result = CURLE_WRITE_ERROR;
-    if (connection.cutOff) {
+    if (connection.answer == Answer::CutOff) {
         ReleaseRegions(connection);
         return;
     }
-    if (result != CURLE_OK || connection.rejected) {
+    if (result != CURLE_OK || connection.answer == Answer::Rejected) {
         ReleaseRegions(connection);
         if (path_.empty() && !failed_) Fail(curl_easy_strerror(result));
         return;
@@ -352,7 +333,7 @@ std::size_t DownloadJob::Receive(Connection& connection, const char* data, std::
     if (state_.stopRequested.load() || failed_) return 0;
     connection.anyByte = true;
     connection.lastActivity = Clock::now();
-    if (!connection.accepted) {
+    if (connection.answer == Answer::Unchecked) {
         if (!AcceptAnswer(connection)) return 0;
         // The first answer has just split the file: its stream waits for the other
         // connections (see OthersUnderWay). curl hands these bytes over again on resuming.
@@ -370,13 +351,13 @@ bool DownloadJob::AcceptAnswer(Connection& connection) {
     curl_easy_getinfo(connection.easy, CURLINFO_RESPONSE_CODE, &status);
     const bool accepted = path_.empty() ? AcceptFirstAnswer(connection, status)
                                         : AcceptRangeAnswer(connection, status);
-    connection.accepted = accepted;
+    connection.answer = accepted ? Answer::Accepted : Answer::Rejected;
     return accepted;
 }
 
 bool DownloadJob::AcceptFirstAnswer(Connection& connection, long status) {
     if (http_ && status != 200) {
-        connection.rejected = true;
+        connection.answer = Answer::Rejected;
         return Fail("the server answered " + std::to_string(status));
     }
     char* effective = nullptr;
@@ -388,11 +369,11 @@ bool DownloadJob::AcceptFirstAnswer(Connection& connection, long status) {
     size_ = length >= 0 ? length : -1;
 
     if (!CreateFile(connection)) {
-        connection.rejected = true;
+        connection.answer = Answer::Rejected;
         return false;
     }
     if (size_ > 0 && ::ftruncate(fd_, size_) != 0) {
-        connection.rejected = true;
+        connection.answer = Answer::Rejected;
         return Fail(std::string("sizing the file: ") + std::strerror(errno));
     }
     if (size_ >= 0) Notice(NoticeSize, static_cast<double>(size_));
@@ -423,7 +404,7 @@ bool DownloadJob::AcceptRangeAnswer(Connection& connection, long status) {
 
 bool DownloadJob::Reject(Connection& connection, const std::string& why) {
     Message(task_, "connection " + std::to_string(connection.index) + " dropped: " + why);
-    connection.rejected = true;
+    connection.answer = Answer::Rejected;
     ReleaseRegions(connection);
     return false;
 }
@@ -461,13 +442,12 @@ bool DownloadJob::Place(Connection& connection, const char* data, std::size_t si
     while (size > 0) {
         Region* region = RegionAt(connection.position);
         if (!region) {
-            connection.cutOff = true;
+            connection.answer = Answer::CutOff;
             return false;
         }
         if (region->owner != connection.index) {
-            const bool ownerTrusted = region->owner >= 0 && connections_[region->owner]->accepted &&
-                                      !connections_[region->owner]->rejected &&
-                                      !connections_[region->owner]->cutOff;
+            const bool ownerTrusted =
+                region->owner >= 0 && connections_[region->owner]->answer == Answer::Accepted;
             if (region->frontier == connection.position && !ownerTrusted) {
                 region->owner = connection.index;  // take over a region nobody serves yet
             } else if (connection.skipsWritten && region->frontier > connection.position) {
@@ -478,7 +458,7 @@ bool DownloadJob::Place(Connection& connection, const char* data, std::size_t si
                 size -= skip;
                 continue;
             } else {
-                connection.cutOff = true;  // the rest is served by another connection
+                connection.answer = Answer::CutOff;  // the rest is served by another connection
                 return false;
             }
         }

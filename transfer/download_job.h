@@ -64,6 +64,14 @@ private:
         int owner = -1;  // index of the owning connection, -1 for none
     };
 
+    // Where a connection stands with curl: not yet handed to the multi handle, running in it,
+    // or done (handed over once, removed once).
+    enum class Stage { Waiting, Running, Finished };
+    // What became of its answer: not yet looked at; checked and usable (its bytes are placed);
+    // unusable; or stopped by us once it had nothing more to give (its region was served by
+    // another connection).
+    enum class Answer { Unchecked, Accepted, Rejected, CutOff };
+
     struct Connection {
         DownloadJob* job = nullptr;
         int index = 0;
@@ -71,12 +79,9 @@ private:
         curl_slist* headers = nullptr;
         std::int64_t rangeStart = -1;  // the Range asked for, -1 for none
         bool skipsWritten = false;     // a whole-file refill that skips bytes already written
-        bool accepted = false;         // its answer was checked and found usable
-        bool cutOff = false;           // stopped by us: it had nothing more to give
-        bool rejected = false;         // its answer was unusable
-        bool added = false;            // handed to the multi handle (once)
-        bool active = false;           // added and not finished
-        std::int64_t position = 0;     // file offset of its next byte
+        Stage stage = Stage::Waiting;
+        Answer answer = Answer::Unchecked;
+        std::int64_t position = 0;  // file offset of its next byte
         bool anyByte = false;
         Clock::time_point lastActivity;
         std::string contentRange;

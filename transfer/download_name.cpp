@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "text/charset.h"
+#include "transfer/engine_url.h"
 
 namespace corvale::transfer::detail {
 
@@ -45,15 +46,6 @@ std::string ToUtf8Name(std::string_view bytes) {
     bool clean = false;
     std::string converted = text::ToUtf8(bytes, &clean);
     return clean ? converted : text::ToUtf8Lossy(bytes);
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -130,12 +122,8 @@ std::optional<std::string> ExtendedFileName(std::string_view header) {
 std::string LastPathSegment(std::string_view url) {
     url = url.substr(0, std::min(url.find('#'), url.size()));
     url = url.substr(0, std::min(url.find('?'), url.size()));
-    const std::size_t scheme = url.find("://");
-    if (scheme != std::string_view::npos) {
-        url.remove_prefix(scheme + 3);
-        const std::size_t pathStart = url.find('/');
-        url = pathStart == std::string_view::npos ? std::string_view() : url.substr(pathStart);
-    }
+    const std::optional<EngineUrl> parsed = ParseEngineUrl(url);
+    if (parsed) url = url.substr(url.size() - parsed->path.size());
     const std::size_t slash = url.rfind('/');
     return PercentDecode(slash == std::string_view::npos ? url : url.substr(slash + 1));
 }

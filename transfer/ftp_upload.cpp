@@ -23,8 +23,8 @@ namespace {
 
 using detail::FtpControl;
 using detail::FtpReply;
-using detail::PassivePort;
 using detail::FtpTarget;
+using detail::PassivePort;
 using detail::Socket;
 using detail::TaskState;
 using detail::WaitResult;
@@ -39,8 +39,8 @@ constexpr char kAnonymousPassword[] = "anonymous@example.com";
 // binary list. A name without "." has no extension and goes as binary: ASCII mode could alter
 // its bytes.
 bool SendsAsBinary(const TaskParam& task) {
-    if (task.transferType == TypeAscii) return false;
-    if (task.transferType != TypeByExtension) return true;
+    if (task.transferType == TransferType::Ascii) return false;
+    if (task.transferType != TransferType::ByExtension) return true;
     const std::string_view path = task.localPath;
     const std::size_t nameStart =
         path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1;
@@ -273,7 +273,7 @@ FtpUpload::~FtpUpload() {
 bool FtpUpload::Start(const TaskParam& task) {
     if (closing_.load()) return false;
     TaskParam upload = task;
-    upload.kind = KindUpload;
+    upload.kind = TaskKind::Upload;
     auto state = std::make_shared<TaskState>(std::move(upload));
     {
         std::lock_guard lock(mutex_);

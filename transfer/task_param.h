@@ -11,41 +11,43 @@ struct TaskParam;
 
 // Notification codes raised by the facilities.
 enum NoticeCode : int {
-    NoticeAsk = 2,        // a question; the answer is read
-    NoticeSize = 3,       // value: total bytes to move
-    NoticeEnded = 4,      // value: bytes moved; the task has ended (successfully or not)
-    NoticeBlock = 17,     // value: bytes of one block sent
-    NoticeNameTaken = 18, // a file of the chosen name exists; answer 0 = pick another name
+    NoticeAsk = 2,         // a question; the answer is read
+    NoticeSize = 3,        // value: total bytes to move
+    NoticeEnded = 4,       // value: bytes moved; the task has ended (successfully or not)
+    NoticeBlock = 17,      // value: bytes of one block sent
+    NoticeNameTaken = 18,  // a file of the chosen name exists; answer 0 = pick another name
 };
 
 // Runs on a facility thread, never on the window thread. The answer is read for codes 2 and 18.
 using NoticeCallback = std::function<int(int code, const TaskParam& task, double value)>;
 using MessageCallback = std::function<void(const std::string& message)>;
 
-enum TransferType : int { TypeBinary = 1, TypeAscii = 2, TypeByExtension = 3 };
-enum TaskKind : int { KindDownload = 1, KindUpload = 2 };
+// Field 17: how an upload sends the file; ByExtension decides per file (FtpUpload).
+enum class TransferType : int { Binary = 1, Ascii = 2, ByExtension = 3 };
+// Field 1.
+enum class TaskKind : int { Download = 1, Upload = 2 };
 
 struct TaskParam {
-    int kind = KindDownload;                   // 1
-    std::string remoteUrl;                     // 2
-    std::string localPath;                     // 3  GBK; a directory when it ends in "/"
-    std::string userName = "anonymous";        // 4
-    std::string password = "anonymous@example.com";  // 5
-    int connections = 1;                       // 6
-    std::int64_t speedLimit = 0;               // 7  bytes per second, 0 = none
-    int connectTimeoutMs = 20000;              // 8
-    int sendTimeoutMs = 20000;                 // 9
-    int receiveTimeoutMs = 20000;              // 10
-    int stopWaitMs = 1000;                     // 11
-    int receiveBlockSize = 20480;              // 12
-    int sendBlockSize = 1024;                  // 13
-    MessageCallback onMessage;                 // 14
-    NoticeCallback onNotice;                   // 15
-    std::string text16;                        // 16 not used
-    int transferType = TypeBinary;             // 17
+    TaskKind kind = TaskKind::Download;                // 1
+    std::string remoteUrl;                             // 2
+    std::string localPath;                             // 3  GBK; a directory when it ends in "/"
+    std::string userName = "anonymous";                // 4
+    std::string password = "anonymous@example.com";    // 5
+    int connections = 1;                               // 6
+    std::int64_t speedLimit = 0;                       // 7  bytes per second, 0 = none
+    int connectTimeoutMs = 20000;                      // 8
+    int sendTimeoutMs = 20000;                         // 9
+    int receiveTimeoutMs = 20000;                      // 10
+    int stopWaitMs = 1000;                             // 11
+    int receiveBlockSize = 20480;                      // 12
+    int sendBlockSize = 1024;                          // 13
+    MessageCallback onMessage;                         // 14
+    NoticeCallback onNotice;                           // 15
+    std::string text16;                                // 16 not used
+    TransferType transferType = TransferType::Binary;  // 17
     std::string binaryExtensions = ".exe|.rar|.zip|.gif|.jpg|.mp3|.rm";  // 18
-    std::string text19;                        // 19 not used
-    std::string text20;                        // 20 not used
+    std::string text19;                                                  // 19 not used
+    std::string text20;                                                  // 20 not used
 };
 
 }  // namespace corvale::transfer

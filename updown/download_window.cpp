@@ -55,7 +55,7 @@ void StartDownload(shell::App& app) {
     }
     TaskParam task;
     app.downloads.task.update([&](TaskParam& param) {
-        param.kind = transfer::KindDownload;
+        param.kind = transfer::TaskKind::Download;
         param.remoteUrl = url;
         param.localPath = target;
         param.connections = 3;

@@ -36,7 +36,7 @@ double LocalFileSize(const std::string& gbkPath) {
 
 TaskParam UploadTask(shell::App& app, const std::string& path) {
     TaskParam task;
-    task.kind = transfer::KindUpload;
+    task.kind = transfer::TaskKind::Upload;
     task.remoteUrl = "ftp://" + app.ui.text(main_window::kWindow, main_window::kFtpServer) +
                      "/web/" + FileNameOfPath(path);
     task.localPath = path;
@@ -52,7 +52,7 @@ TaskParam UploadTask(shell::App& app, const std::string& path) {
     task.onNotice = [&app](int code, const TaskParam& ended, double value) {
         return OnUploadFinished(app, code, ended, value);
     };
-    task.transferType = transfer::TypeByExtension;
+    task.transferType = transfer::TransferType::ByExtension;
     return task;
 }
 

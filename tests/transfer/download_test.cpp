@@ -32,7 +32,7 @@ constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)";
 // ends in "/".
 TaskParam DownloadTask(const std::string& url, const std::string& local, NoticeLog& log) {
     TaskParam task;
-    task.kind = KindDownload;
+    task.kind = TaskKind::Download;
     task.remoteUrl = url;
     task.localPath = text::FromUtf8(local);
     task.connections = 3;

@@ -24,14 +24,14 @@ using testing::ScratchFolder;
 TaskParam UploadTask(const FtpTestServer& server, const fs::path& path,
                      const std::string& remoteName, NoticeLog& log) {
     TaskParam task;
-    task.kind = KindUpload;
+    task.kind = TaskKind::Upload;
     task.remoteUrl = server.Url(remoteName);
     task.localPath = text::FromUtf8(path.string());
     task.userName = testing::kFtpUser;
     task.password = testing::kFtpPassword;
     task.connectTimeoutMs = task.sendTimeoutMs = task.receiveTimeoutMs = 5000;
     task.sendBlockSize = 20480;
-    task.transferType = TypeByExtension;
+    task.transferType = TransferType::ByExtension;
     task.onNotice = log.Callback();
     return task;
 }
