@@ -1,5 +1,6 @@
-// The client's entry: builds the App, binds the event table, and runs the start window on the
-// front end chosen on the command line (--frontend=headless|qt) or by CORVALE_FRONTEND.
+// The client's entry: answers --help and --version, opens the support log, builds the App,
+// binds the event table, and runs the start window on the front end chosen on the command line
+// (--frontend=headless|qt) or by CORVALE_FRONTEND.
 
 #include <chrono>
 #include <cstdio>
@@ -10,7 +11,10 @@
 #include "platform/gui/ui.h"
 #include "platform/run_frontend.h"
 #include "shell/app.h"
+#include "shell/command_line.h"
 #include "shell/config.h"
+#include "shell/saved_login.h"
+#include "text/support_log.h"
 #include "ui/client_windows.h"
 #include "ui/event_table.h"
 
@@ -21,14 +25,24 @@ corvale::shell::Folders DesktopFolders() {
             corvale::desktop::PrivateTempFolder()};
 }
 
+corvale::shell::ProgramDescription Client() {
+    return {
+        .name = "corvale",
+        .summary =
+            "The Corvale网盘 desktop client: sign in, upload files into the folders of your\n"
+            "on-line space, share and download files, and watch the earnings their\n"
+            "downloads bring.\n",
+        .options = {},
+        .files = {{corvale::shell::ConfigurationFile(corvale::desktop::DocumentsFolder()).string(),
+                   "the saved sign-in, when 记住帐号密码 is ticked at sign-in"}}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const corvale::gui::FrontendOptions options = corvale::gui::ParseFrontendOptions(argc, argv);
-    if (!options.error.empty()) {
-        std::fprintf(stderr, "corvale: %s\n", options.error.c_str());
-        return 2;
-    }
+    if (auto exitCode = corvale::shell::AnswerCommandLine(options, Client())) return *exitCode;
+    corvale::supportlog::Open({.file = corvale::shell::SupportLogFile(), .program = "corvale"});
 
     const corvale::shell::Config config = corvale::shell::Config::fromEnvironment();
     corvale::net::RequestEngine engine;

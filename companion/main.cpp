@@ -1,6 +1,7 @@
-// The companion downloader's entry: reads its own file name (or --self-name=NAME), builds its
-// state, binds its window's events and runs the window "companion" on the front end chosen on
-// the command line (--frontend=headless|qt) or by CORVALE_FRONTEND.
+// The companion downloader's entry: answers --help and --version, opens the support log, reads
+// its own file name (or --self-name=NAME), builds its state, binds its window's events and runs the
+// window "companion" on the front end chosen on the command line (--frontend=headless|qt) or by
+// CORVALE_FRONTEND.
 
 #include <chrono>
 #include <cstdio>
@@ -19,7 +20,9 @@
 #include "platform/gui/frontend_options.h"
 #include "platform/gui/ui.h"
 #include "platform/run_frontend.h"
+#include "shell/command_line.h"
 #include "shell/config.h"
+#include "text/support_log.h"
 
 namespace {
 
@@ -36,14 +39,26 @@ std::string SelfName(const std::vector<std::string>& args) {
     return args.empty() ? std::string() : std::filesystem::path(args[0]).filename().string();
 }
 
+corvale::shell::ProgramDescription Companion() {
+    return {.name = "corvale-companion",
+            .summary =
+                "The Corvale网盘 companion downloader. The client writes it out under a name\n"
+                "that carries a file's number (_8412_.exe) and starts it; it downloads that\n"
+                "file into the Desktop folder and checks its MD5.\n",
+            .options = {{"--self-name=NAME",
+                         "the file name the program takes as its own (default: the name of its "
+                         "executable file)"}},
+            .files = {{corvale::desktop::DesktopFolder().string(),
+                       "where the downloaded file goes, unless another folder is chosen"}}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const corvale::gui::FrontendOptions options = corvale::gui::ParseFrontendOptions(argc, argv);
-    if (!options.error.empty()) {
-        std::fprintf(stderr, "corvale-companion: %s\n", options.error.c_str());
-        return 2;
-    }
+    if (auto exitCode = corvale::shell::AnswerCommandLine(options, Companion())) return *exitCode;
+    corvale::supportlog::Open(
+        {.file = corvale::shell::SupportLogFile(), .program = "corvale-companion"});
 
     corvale::net::RequestEngine engine;
     corvale::gui::Ui ui(corvale::companion::CompanionWindows());

@@ -12,6 +12,7 @@
 
 #include "net/cookie_jar.h"
 #include "net/http_exchange.h"
+#include "text/support_log.h"
 #include "text/text.h"
 
 namespace corvale::net {
@@ -89,12 +90,36 @@ struct Job {
     long long maxBodyBytes = 0;
     std::string body;
     std::string headerBlock;  // the header block of the latest answer, as received
+    char errorText[CURL_ERROR_SIZE] = {};  // the library's own words when a hop fails
 
     // Written by the request thread before `finished` turns true; read by the caller after.
     std::string resultBody;
     std::string resultHeaders;
     std::atomic<bool> finished{false};
 };
+
+// The hop's address for the support log, its query values hidden.
+std::string LoggedAddress(const HttpExchange& hop) {
+    return supportlog::RedactUrl(hop.scheme + "://" + hop.HostLine() + hop.target);
+}
+
+void LogFailure(const Job& job, std::string_view cause) {
+    supportlog::Error("net", "request failed: " + job.hop.method + " " + LoggedAddress(job.hop) +
+                                 ": " + std::string(cause));
+}
+
+// A hop that broke off, or that the server answered with an error status. The answer is still
+// handed back as it came: this only tells support what happened.
+void LogHopEnd(const Job& job, CURLcode result, long status) {
+    if (result == CURLE_WRITE_ERROR && job.body.size() >= static_cast<size_t>(job.maxBodyBytes)) {
+        LogFailure(job, "the answer was cut at " + std::to_string(job.body.size()) + " bytes");
+    } else if (result != CURLE_OK) {
+        LogFailure(job, job.errorText[0] ? job.errorText : curl_easy_strerror(result));
+    } else if (status >= 400) {
+        supportlog::Warning("net", job.hop.method + " " + LoggedAddress(job.hop) + " answered " +
+                                       std::to_string(status));
+    }
+}
 
 }  // namespace
 
@@ -108,7 +133,7 @@ struct RequestEngine::Impl {
     // Everything below runs on the request thread.
     void Loop();
     void Start(Job& job);
-    void OnHopDone(Job& job);
+    void OnHopDone(Job& job, CURLcode result);
     void StoreCookies(const Job& job, bool lastHop);
     CURL* MakeHandle(Job& job);
     void EndTransfer(Job& job);
@@ -176,7 +201,7 @@ void RequestEngine::Impl::Loop() {
             if (message->msg != CURLMSG_DONE) continue;
             Job* job = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &job);
-            OnHopDone(*job);
+            OnHopDone(*job, message->data.result);
         }
         std::erase_if(running,
                       [](const std::shared_ptr<Job>& job) { return job->finished.load(); });
@@ -195,17 +220,24 @@ void RequestEngine::Impl::Loop() {
 void RequestEngine::Impl::Start(Job& job) {
     job.body.clear();
     job.headerBlock.clear();
-    if (Clock::now() >= job.deadline || !(job.easy = MakeHandle(job))) {
+    if (Clock::now() >= job.deadline) {
+        LogFailure(job, "the time for the request ran out among its redirects");
+        Finish(job);
+        return;
+    }
+    if (!(job.easy = MakeHandle(job))) {
+        LogFailure(job, "no transfer handle");
         Finish(job);
         return;
     }
     curl_multi_add_handle(multi, job.easy);
 }
 
-void RequestEngine::Impl::OnHopDone(Job& job) {
+void RequestEngine::Impl::OnHopDone(Job& job, CURLcode result) {
     long status = 0;
     curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
     EndTransfer(job);
+    LogHopEnd(job, result, status);
     std::optional<HttpExchange> next;
     if (job.redirects < kMaxRedirects) {
         std::string location = LocationOf(job.headerBlock);
@@ -369,6 +401,8 @@ CURL* RequestEngine::Impl::MakeHandle(Job& job) {
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &job);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &job);
+    job.errorText[0] = '\0';
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job.errorText);
     return easy;
 }
 
@@ -425,6 +459,9 @@ std::string RequestEngine::SendHttpRequest(const std::string& url, const std::st
         impl_->Run(job, wait);
         answerBody = std::move(job->resultBody);
         answerHeaders = std::move(job->resultHeaders);
+    } else {
+        supportlog::Error("net", "request not sent: no host or port to connect to in " +
+                                     supportlog::RedactUrl(url));
     }
     if (responseHeaders) {
         bool fits = !answerHeaders.empty() && answerHeaders.size() < kRawHeaderLimit;
@@ -444,7 +481,11 @@ std::string RequestEngine::SendHttpRequestText(const std::string& url, const std
 std::string RequestEngine::FetchPage(const std::string& url, const Waiter& wait) {
     if (url.empty()) return {};
     auto hop = FetchExchange(url);
-    if (!hop) return {};
+    if (!hop) {
+        supportlog::Error(
+            "net", "page not fetched: not an http or https address: " + supportlog::RedactUrl(url));
+        return {};
+    }
     auto job =
         std::make_shared<Job>(Job::Kind::Fetch, std::move(*hop), DeadlineFor(impl_->options));
     impl_->Run(job, wait);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need. Safe to run again.
+# Installs every Debian package the build, the tests and the demo need, and those named as
+# arguments (scripts/package.sh adds its packaging tools). Safe to run again.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,8 @@ packages=(
   python3 python3-pyftpdlib
   xvfb xauth fonts-noto-cjk
   clang libclang-rt-14-dev
+  librsvg2-bin desktop-file-utils appstream groff-base
+  "$@"
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "transfer/task_runner.h"
 
+#include "text/support_log.h"
+
 namespace corvale::transfer::detail {
 
 int Notify(const TaskParam& task, int code, double value) {
@@ -7,6 +9,9 @@ int Notify(const TaskParam& task, int code, double value) {
 }
 
 void Message(const TaskParam& task, const std::string& text) {
+    // The status texts tell of faults and fallbacks the member does not see: support does.
+    supportlog::Warning(task.kind == KindUpload ? "upload" : "download",
+                        text + " (" + supportlog::RedactUrl(task.remoteUrl) + ")");
     if (task.onMessage) task.onMessage(text);
 }
 

@@ -27,7 +27,8 @@ struct TaskState {
 
 // Calls the task's notice callback; 0 when it has none.
 int Notify(const TaskParam& task, int code, double value);
-// Hands a status text to the task's message callback, if any.
+// Hands a status text (a fault or a fallback) to the support log and to the task's message
+// callback, if any.
 void Message(const TaskParam& task, const std::string& text);
 
 // Owns the threads of one facility. A job may call Launch and StopAll from its own thread

@@ -118,6 +118,13 @@ fs::path DocumentsFolder() { return SpecialFolder("XDG_DOCUMENTS_DIR", "Document
 
 fs::path DesktopFolder() { return SpecialFolder("XDG_DESKTOP_DIR", "Desktop"); }
 
+fs::path StateFolder() {
+    if (auto stateHome = AbsoluteFromEnvironment("XDG_STATE_HOME")) {
+        return fs::path(*stateHome) / "corvale";
+    }
+    return HomeFolder() / ".local" / "state" / "corvale";
+}
+
 fs::path PrivateTempFolder() {
     fs::path base = "/tmp";
     if (auto tmpdir = AbsoluteFromEnvironment("TMPDIR")) {

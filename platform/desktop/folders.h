@@ -17,6 +17,10 @@ std::filesystem::path DocumentsFolder();
 // The same for XDG_DESKTOP_DIR, else $HOME/Desktop.
 std::filesystem::path DesktopFolder();
 
+// The folder for what the program keeps for itself (the support log): $XDG_STATE_HOME/corvale
+// when XDG_STATE_HOME is an absolute path, else $HOME/.local/state/corvale. Not created here.
+std::filesystem::path StateFolder();
+
 // The private per-user temporary folder under $TMPDIR (when it names a folder) or /tmp:
 // "corvale-<uid>", created with mode 0700. When that name is taken by anything other than a
 // real folder of ours with mode 0700 (a symbolic link, someone else's folder, a wider mode),

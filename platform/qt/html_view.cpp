@@ -6,10 +6,14 @@
 #include <QOpenGLContext>
 #include <QTextBrowser>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "net/request_engine.h"
 #include "platform/qt/gbk_text.h"
 #include "platform/qt/web/web_browser.h"
+#include "text/support_log.h"
 
 // Qt's global OpenGL context, which the contexts of web pages share (exported by Qt GUI, and
 // declared the same way by WebEngine itself).
@@ -68,14 +72,31 @@ void ShareOpenGLContexts() {
 
 using NewWebBrowser = WebBrowser* (*)(const EngineCookies*);
 
+// The browser library of an installed program lies in its private library folder, found from
+// the program's own file, wherever the program was installed or moved with it; a program run
+// from the build folder (and every test there) takes the one the build made.
+std::string WebBrowserLibraryPath() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed =
+            (program.parent_path() / CORVALE_WEB_BROWSER_FROM_PROGRAM).lexically_normal();
+        if (std::filesystem::exists(installed, error)) return installed.string();
+    }
+    return CORVALE_WEB_BROWSER_LIBRARY;
+}
+
 std::unique_ptr<WebBrowser> LoadWebBrowser(net::RequestEngine* cookieEngine) {
     ShareOpenGLContexts();
     // Never closed: WebEngine cannot be unloaded.
-    void* library = dlopen(CORVALE_WEB_BROWSER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    const std::string path = WebBrowserLibraryPath();
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto create = library ? reinterpret_cast<NewWebBrowser>(dlsym(library, "corvale_new_web_browser"))
                           : nullptr;
     if (!create) {
-        std::fprintf(stderr, "corvale: web pages are shown as plain text: %s\n", dlerror());
+        const std::string why = "web pages are shown as plain text: " + std::string(dlerror());
+        std::fprintf(stderr, "corvale: %s\n", why.c_str());
+        supportlog::Error("web", why);
         return nullptr;
     }
     if (!cookieEngine) return std::unique_ptr<WebBrowser>(create(nullptr));

@@ -80,6 +80,23 @@ TEST(SpecialFolders, DesktopAndDefaultConfigHome) {
     EXPECT_EQ(DesktopFolder(), fs::path("/run/desk"));
 }
 
+TEST(SpecialFolders, StateFolderFromAbsoluteXdgStateHomeElseHome) {
+    const struct {
+        std::optional<std::string> stateHome;
+        const char* expected;
+    } cases[] = {
+        {std::nullopt, "/home/m/.local/state/corvale"},
+        {"", "/home/m/.local/state/corvale"},
+        {"relative/state", "/home/m/.local/state/corvale"},  // the XDG rule: absolute paths only
+        {"/var/lib/m", "/var/lib/m/corvale"},
+    };
+    ScopedEnv home("HOME", "/home/m");
+    for (const auto& c : cases) {
+        ScopedEnv stateHome("XDG_STATE_HOME", c.stateHome);
+        EXPECT_EQ(StateFolder(), fs::path(c.expected)) << c.stateHome.value_or("(unset)");
+    }
+}
+
 mode_t ModeOf(const fs::path& path) {
     struct stat status {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
