@@ -10,7 +10,7 @@ int Notify(const TaskParam& task, int code, double value) {
 
 void Message(const TaskParam& task, const std::string& text) {
     // The status texts tell of faults and fallbacks the member does not see: support does.
-    supportlog::Warning(task.kind == KindUpload ? "upload" : "download",
+    supportlog::Warning(task.kind == TaskKind::Upload ? "upload" : "download",
                         text + " (" + supportlog::RedactUrl(task.remoteUrl) + ")");
     if (task.onMessage) task.onMessage(text);
 }
