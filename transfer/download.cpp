@@ -4,7 +4,9 @@
 
 namespace corvale::transfer {
 
-Download::~Download() {
+Download::~Download() { Close(); }
+
+void Download::Close() {
     closing_.store(true);
     threads_.StopAll();
 }
@@ -26,14 +28,20 @@ bool Download::Start(const TaskParam& task) {
 
 void Download::Run(const std::shared_ptr<detail::TaskState>& state) {
     bool ok = false;
+    DownloadOutcome outcome;
     {
-        detail::DownloadJob job(
-            *state, {&closing_, &bytesSinceReading_, [this](const std::filesystem::path& path) {
-                         std::lock_guard lock(mutex_);
-                         savedPath_ = path;
-                     }});
+        const auto chosen = [this](const std::filesystem::path& path) {
+            std::lock_guard lock(mutex_);
+            savedPath_ = path;
+        };
+        detail::DownloadJob job(*state, {&closing_, &bytesSinceReading_, chosen, recordFolder_});
         ok = job.Run();
-    }  // the job has released its connections and, on failure, removed its file
+        outcome = job.outcome();
+    }  // the job has released its connections and closed its file
+    {
+        std::lock_guard lock(mutex_);
+        lastOutcome_ = outcome;
+    }
     lastTaskOk_.store(ok);
     state->running.store(false);
     if (!closing_.load())
@@ -51,6 +59,11 @@ bool Download::Running() const {
 }
 
 void Download::Stop() { threads_.StopAll(); }
+
+DownloadOutcome Download::LastOutcome() const {
+    std::lock_guard lock(mutex_);
+    return lastOutcome_;
+}
 
 std::filesystem::path Download::SavedPath() const {
     std::lock_guard lock(mutex_);

@@ -16,6 +16,7 @@ enum NoticeCode : int {
     NoticeEnded = 4,       // value: bytes moved; the task has ended (successfully or not)
     NoticeBlock = 17,      // value: bytes of one block sent
     NoticeNameTaken = 18,  // a file of the chosen name exists; answer 0 = pick another name
+    NoticeResumed = 19,    // value: bytes already done; the task continues where one stopped
 };
 
 // Runs on a facility thread, never on the window thread. The answer is read for codes 2 and 18.

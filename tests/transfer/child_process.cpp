@@ -33,24 +33,39 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
         return;
     }
 
+    if (!readyWord.empty()) readyLine_ = WaitForLine(readyWord, timeoutMs);
+}
+
+std::string ChildProcess::WaitForLine(const std::string& word, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::string received;
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
+        for (std::size_t end; (end = received_.find('\n')) != std::string::npos;) {
+            const std::string line = received_.substr(0, end);
+            received_.erase(0, end + 1);
+            if (line.rfind(word, 0) == 0) return line;
+        }
+        if (output_ < 0 || std::chrono::steady_clock::now() >= deadline) return {};
         pollfd entry{output_, POLLIN, 0};
         if (::poll(&entry, 1, 50) <= 0) continue;
         char buffer[256];
         const ssize_t got = ::read(output_, buffer, sizeof buffer);
-        if (got <= 0) return;  // ended before it was ready
-        received.append(buffer, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = received.find('\n')) != std::string::npos;) {
-            const std::string line = received.substr(0, end);
-            received.erase(0, end + 1);
-            if (line.rfind(readyWord, 0) == 0) {
-                readyLine_ = line;
-                return;
-            }
-        }
+        if (got <= 0) return {};  // it ended
+        received_.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+int ChildProcess::End(int signal, int timeoutMs) {
+    if (pid_ <= 0) return -1;
+    if (signal != 0) ::kill(pid_, signal);
+    int status = 0;
+    for (int waited = 0; waited <= timeoutMs / 10; ++waited) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
 }
 
 ChildProcess::~ChildProcess() {

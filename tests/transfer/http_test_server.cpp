@@ -116,15 +116,32 @@ void HttpTestServer::Respond(int fd, const std::string& head) {
     Resource resource;
     bool known = false;
     bool breakThisAnswer = false;
-    const std::string range = HeaderValue(head, "Range");
+    bool answer503 = false;
+    bool resetNow = false;
+    std::string range = HeaderValue(head, "Range");
     {
         std::lock_guard lock(mutex_);
         auto found = resources_.find(path);
         known = found != resources_.end();
-        if (known) resource = found->second;
+        if (known) {
+            Resource& stored = found->second;
+            if (stored.resetsBeforeAnyByte > 0) resetNow = stored.resetsBeforeAnyByte-- > 0;
+            else if (stored.answers503 > 0) answer503 = stored.answers503-- > 0;
+            resource = stored;
+        }
         if (known && !range.empty() && !resource.ignoreRange)
             breakThisAnswer = rangeAnswers_[path]++ < resource.breakRangeAnswers;
     }
+    if (resetNow) {
+        linger reset{1, 0};  // close with RST: the client sees the connection reset
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        return;
+    }
+    // A validator that no longer names the file makes the server ignore the range (RFC 9110).
+    const std::string ifRange = HeaderValue(head, "If-Range");
+    if (!ifRange.empty() && ifRange != resource.etag && ifRange != resource.lastModified)
+        range.clear();
+    if (answer503) resource.status = 503;
     if (!known || resource.status != 200 || !resource.location.empty()) {
         const int status = !known ? 404 : resource.location.empty() ? resource.status : 302;
         std::string answer = "HTTP/1.1 " + std::to_string(status) + " Other\r\n";
@@ -148,6 +165,10 @@ void HttpTestServer::Respond(int fd, const std::string& head) {
                   std::to_string(body.size() - 1) + "/" + std::to_string(body.size()) + "\r\n";
     }
     answer += "Accept-Ranges: bytes\r\n";
+    if (!resource.contentType.empty()) answer += "Content-Type: " + resource.contentType + "\r\n";
+    if (!resource.etag.empty()) answer += "ETag: " + resource.etag + "\r\n";
+    if (!resource.lastModified.empty())
+        answer += "Last-Modified: " + resource.lastModified + "\r\n";
     if (!resource.contentDisposition.empty())
         answer += "Content-Disposition: " + resource.contentDisposition + "\r\n";
     answer += "Connection: close\r\n\r\n";
@@ -158,10 +179,33 @@ void HttpTestServer::Respond(int fd, const std::string& head) {
     if (breakThisAnswer) end = std::min(end, first + kBreakAfter);
     if (resource.stallAfterBytes >= 0)
         end = std::min(end, first + static_cast<std::size_t>(resource.stallAfterBytes));
+    bool cutHere = false;
+    if (resource.cutAtOffset >= 0 && static_cast<std::size_t>(resource.cutAtOffset) >= first &&
+        static_cast<std::size_t>(resource.cutAtOffset) < end) {
+        std::lock_guard lock(mutex_);
+        Resource& stored = resources_[path];
+        if (stored.cuts > 0) {
+            cutHere = true;
+            end = static_cast<std::size_t>(resource.cutAtOffset);
+            if (--stored.cuts == 0 && stored.bodyAfterCut) {
+                stored.body = stored.bodyAfterCut;
+                stored.etag = stored.etagAfterCut;
+            }
+        }
+    }
     for (std::size_t at = first; at < end; at += kChunk) {
         if (!partial && resource.wholeAnswerPauseMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(resource.wholeAnswerPauseMs));
-        if (!SendAll(fd, body.data() + at, std::min(kChunk, end - at))) return;
+        if (resource.chunkPauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(resource.chunkPauseMs));
+        const std::size_t piece = std::min(kChunk, end - at);
+        if (!SendAll(fd, body.data() + at, piece)) return;
+        bodyBytesSent_ += static_cast<long long>(piece);
+    }
+    if (cutHere) {
+        linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        return;
     }
     if (resource.stallAfterBytes >= 0) WaitForShutdown();
 }

@@ -24,8 +24,20 @@ struct Resource {
     bool wrongContentRange = false;  // answer 206 with a Content-Range off by one byte
     int breakRangeAnswers = 0;       // the first n Range answers close after 100 KiB
     int wholeAnswerPauseMs = 0;      // answers without Range pause before each 64 KiB
+    int chunkPauseMs = 0;            // every answer pauses before each 64 KiB
     bool breakEveryAnswer = false;   // every answer stops halfway and closes
     long stallAfterBytes = -1;       // send this much of the body, then nothing until shutdown
+    std::string contentType;         // sent when not empty
+    std::string etag;                // sent as ETag when not empty; If-Range is compared to it
+    std::string lastModified;        // sent as Last-Modified when not empty
+    int answers503 = 0;              // the first n requests are answered 503
+    int resetsBeforeAnyByte = 0;     // the first n requests are reset before any byte of answer
+    long cutAtOffset = -1;           // an answer that would send this file offset is reset there
+    int cuts = 1;                    // ... this many times
+    // After the last cut the resource serves this body and entity tag instead (the file changed
+    // on the server between two tries).
+    std::shared_ptr<const std::string> bodyAfterCut;
+    std::string etagAfterCut;
 };
 
 class HttpTestServer {
@@ -42,6 +54,8 @@ public:
     // The head (request line and header lines, CRLFs included) of every request, in arrival
     // order.
     std::vector<std::string> Requests() const;
+    // Body bytes sent in all answers so far.
+    long long BodyBytesSent() const { return bodyBytesSent_.load(); }
 
 private:
     void AcceptLoop();
@@ -53,6 +67,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<long long> bodyBytesSent_{0};
     mutable std::mutex mutex_;
     std::condition_variable shutdown_;
     std::map<std::string, Resource> resources_;
