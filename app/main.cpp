@@ -7,6 +7,7 @@
 
 #include "net/request_engine.h"
 #include "platform/desktop/folders.h"
+#include "platform/desktop/termination.h"
 #include "platform/gui/frontend_options.h"
 #include "platform/gui/ui.h"
 #include "platform/run_frontend.h"
@@ -22,7 +23,7 @@ namespace {
 
 corvale::shell::Folders DesktopFolders() {
     return {corvale::desktop::DocumentsFolder(), corvale::desktop::DesktopFolder(),
-            corvale::desktop::PrivateTempFolder()};
+            corvale::desktop::PrivateTempFolder(), corvale::desktop::StateFolder()};
 }
 
 corvale::shell::ProgramDescription Client() {
@@ -40,6 +41,7 @@ corvale::shell::ProgramDescription Client() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    corvale::desktop::BlockTerminationSignals();
     const corvale::gui::FrontendOptions options = corvale::gui::ParseFrontendOptions(argc, argv);
     if (auto exitCode = corvale::shell::AnswerCommandLine(options, Client())) return *exitCode;
     corvale::supportlog::Open({.file = corvale::shell::SupportLogFile(), .program = "corvale"});
@@ -49,6 +51,11 @@ int main(int argc, char** argv) {
     corvale::gui::Ui ui(corvale::ui::ClientWindows(config));
     corvale::shell::App app(config, ui, engine, DesktopFolders());
     corvale::ui::BindClientEvents(app);
+    corvale::desktop::WatchTerminationSignals([&app, &ui](int signal) {
+        // The running download stops in order: its part file and record stay, to be continued.
+        app.download.Close();
+        ui.exitProcess(128 + signal);
+    });
 
     // The HTML views share their cookies with the engine (the QQ sign-in page, the upload page).
     const int code =

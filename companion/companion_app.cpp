@@ -3,12 +3,14 @@
 namespace corvale::companion {
 
 CompanionApp::CompanionApp(shell::Config config, gui::Ui& ui, net::RequestEngine& engine,
-                           std::filesystem::path desktop, std::string selfName)
+                           std::filesystem::path desktop, std::filesystem::path recordFolder,
+                           std::string selfName)
     : config(std::move(config)),
       ui(ui),
       engine(engine),
       desktop(std::move(desktop)),
-      selfName(std::move(selfName)) {}
+      selfName(std::move(selfName)),
+      download(std::move(recordFolder)) {}
 
 FileInfo CompanionApp::fileInfo() const {
     std::lock_guard lock(mutex_);

@@ -38,10 +38,12 @@ struct CompletionCheck {
 
 class CompanionApp {
 public:
-    // desktop: the member's Desktop folder (UTF-8 path); selfName: the program's own file name,
-    // without its folder (UTF-8).
+    // desktop: the member's Desktop folder (UTF-8 path); recordFolder: where the download
+    // facility keeps the records of its part files (empty: none); selfName: the program's own
+    // file name, without its folder (UTF-8).
     CompanionApp(shell::Config config, gui::Ui& ui, net::RequestEngine& engine,
-                 std::filesystem::path desktop, std::string selfName);
+                 std::filesystem::path desktop, std::filesystem::path recordFolder,
+                 std::string selfName);
 
     const shell::Config config;
     gui::Ui& ui;

@@ -17,6 +17,7 @@
 #include "controls/names.h"
 #include "net/request_engine.h"
 #include "platform/desktop/folders.h"
+#include "platform/desktop/termination.h"
 #include "platform/gui/frontend_options.h"
 #include "platform/gui/ui.h"
 #include "platform/run_frontend.h"
@@ -55,6 +56,7 @@ corvale::shell::ProgramDescription Companion() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    corvale::desktop::BlockTerminationSignals();
     const corvale::gui::FrontendOptions options = corvale::gui::ParseFrontendOptions(argc, argv);
     if (auto exitCode = corvale::shell::AnswerCommandLine(options, Companion())) return *exitCode;
     corvale::supportlog::Open(
@@ -62,10 +64,14 @@ int main(int argc, char** argv) {
 
     corvale::net::RequestEngine engine;
     corvale::gui::Ui ui(corvale::companion::CompanionWindows());
-    corvale::companion::CompanionApp app(corvale::shell::Config::fromEnvironment(), ui, engine,
-                                         corvale::desktop::DesktopFolder(),
-                                         SelfName(options.otherArgs));
+    corvale::companion::CompanionApp app(
+        corvale::shell::Config::fromEnvironment(), ui, engine, corvale::desktop::DesktopFolder(),
+        corvale::desktop::StateFolder() / "downloads", SelfName(options.otherArgs));
     corvale::companion::BindCompanionEvents(app);
+    corvale::desktop::WatchTerminationSignals([&app, &ui](int signal) {
+        app.download.Close();  // its part file and record stay, to be continued
+        ui.exitProcess(128 + signal);
+    });
 
     const int code = corvale::platform::RunChosenFrontend(
         ui, corvale::controls::companion_window::kWindow, options, argc, argv, "corvale-companion");

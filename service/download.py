@@ -1,6 +1,9 @@
 """The download host: zalei/yunxz1.php?pid=FILE serves a file's bytes, with Content-Length
-and byte ranges (206 with Content-Range), as the download facilities fetch them."""
+and byte ranges (206 with Content-Range), as the download facilities fetch them. Like a real
+web server it names each version of a file (ETag, Last-Modified) and honours If-Range: a range
+asked for a version that is no longer there gets the whole new file."""
 
+import email.utils
 import re
 import urllib.parse
 
@@ -38,14 +41,28 @@ def byte_range(header: bytes, size: int):
     return max(0, size - suffix), size - 1
 
 
+def validators(path):
+    """(ETag, Last-Modified) of the stored file as it is now."""
+    status = path.stat()
+    etag = f'"{status.st_size:x}-{status.st_mtime_ns:x}"'
+    return etag, email.utils.formatdate(status.st_mtime, usegmt=True)
+
+
 def download(site, request):
     store = site.store
     row = store.file(need_int(request.query, "pid"))
     if row is None:
         raise Refused("文件不存在", 404)
     size = row["size"]
-    headers = [("Accept-Ranges", "bytes"), ("Content-Disposition", content_disposition(row["name"]))]
-    wanted = byte_range(request.header("range"), size)
+    path = store.file_path(row["id"])
+    etag, last_modified = validators(path)
+    headers = [("Accept-Ranges", "bytes"), ("ETag", etag), ("Last-Modified", last_modified),
+               ("Content-Disposition", content_disposition(row["name"]))]
+    range_header = request.header("range")
+    if_range = request.header("if-range").strip()
+    if if_range and if_range.decode("latin-1") not in (etag, last_modified):
+        range_header = b""  # another version: the whole file is sent
+    wanted = byte_range(range_header, size)
     if wanted == "unsatisfiable":
         return Response(status=416, content_type="text/plain; charset=us-ascii",
                         headers=[("Content-Range", f"bytes */{size}")])
@@ -56,7 +73,7 @@ def download(site, request):
         headers.append(("Content-Range", f"bytes {first}-{last}/{size}"))
     return Response(status=206 if wanted else 200, content_type="application/octet-stream",
                     headers=headers,
-                    stream=(str(store.file_path(row["id"])), first, last - first + 1))
+                    stream=(str(path), first, last - first + 1))
 
 
 ROUTES = {

@@ -8,7 +8,15 @@ namespace corvale::shell {
 namespace main_window = controls::main_window;
 
 App::App(Config config, gui::Ui& ui, net::RequestEngine& engine, Folders folders)
-    : config(std::move(config)), ui(ui), engine(engine), folders(std::move(folders)) {}
+    : config(std::move(config)),
+      ui(ui),
+      engine(engine),
+      folders(std::move(folders)),
+      download(DownloadRecordFolder(this->folders)) {}
+
+std::filesystem::path App::DownloadRecordFolder(const Folders& folders) {
+    return folders.state.empty() ? std::filesystem::path() : folders.state / "downloads";
+}
 
 net::Waiter App::waiter() {
     // On the window thread the wait pumps window events, so the window stays responsive while a

@@ -48,6 +48,7 @@ struct Folders {
     std::filesystem::path documents;  // holds "配置.ini"
     std::filesystem::path desktop;    // the companion's default save folder
     std::filesystem::path temp;       // private per-user folder, mode 0700
+    std::filesystem::path state;      // what the client keeps for itself; empty: nothing kept
 };
 
 class App {
@@ -104,9 +105,13 @@ public:
     void log(std::string_view gbkText);
 
     // The transfer facilities come last: they are destroyed first, so an end notice still being
-    // delivered while the program ends never finds the state above already gone.
+    // delivered while the program ends never finds the state above already gone. The download
+    // facility keeps the records of its part files in the state folder.
     transfer::FtpUpload ftpUpload;
     transfer::Download download;
+
+    // Where the download facility keeps its records; empty without a state folder.
+    static std::filesystem::path DownloadRecordFolder(const Folders& folders);
 
 private:
     net::Waiter waiter();

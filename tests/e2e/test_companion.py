@@ -175,10 +175,9 @@ class CompanionProgram(CompanionCase):
             companion = self.start_companion(8401, {"CORVALE_DOWNLOAD_URL": server.base_url()})
             companion.click("companion", "按钮1")
             server.wait_held()
-            # The first check shows the half received; the second, done when it shows that
-            # nothing came since, must not have read the pre-sized file.
-            companion.tick("companion", "时钟1")
-            self.wait_text(companion, "标签4", "下载进度(50%)")
+            # The checks show the half received once it is written; the next, done when it shows
+            # that nothing came since, must not have read the pre-sized file.
+            self.wait_text(companion, "标签4", "下载进度(50%)", tick=True)
             before = bytes_read(companion.proc)
             companion.tick("companion", "时钟1")
             self.wait_text(companion, "标签8", "下载速度(0KB/s)")
@@ -190,7 +189,7 @@ class CompanionProgram(CompanionCase):
         companion.tick("companion", "时钟1")
         common.answer_msgbox(companion, QUESTION, button="no", caption="询问")
 
-    def test_closing_during_a_download_stops_it(self):
+    def test_closing_during_a_download_stops_it_and_keeps_what_came(self):
         with FileServer(b"p" * 50000, hold_at=1000) as server:
             self.serve_page(file_page("partial.bin", f"<p>MD5:{md5(b'p' * 50000)}</p>\n"))
             companion = self.start_companion(8401, {"CORVALE_DOWNLOAD_URL": server.base_url()})
@@ -198,10 +197,13 @@ class CompanionProgram(CompanionCase):
             server.wait_held()
             common.close_ending(companion, "companion")
             self.assertEqual(common.exit_code(companion), 0)
-        self.assertEqual(list(self.home.desktop.iterdir()), [])  # the partial file is removed
+        # What came stays in the part file, to be continued; the file's own name stays free.
+        self.assertEqual([p.name for p in self.home.desktop.iterdir()], ["partial.bin.part"])
 
-    def wait_text(self, companion, ctl, expected):
+    def wait_text(self, companion, ctl, expected, tick=False):
         for _ in range(200):
+            if tick:
+                companion.tick("companion", "时钟1")
             if common.text(companion, "companion", ctl) == expected:
                 return
             companion.wait(50)

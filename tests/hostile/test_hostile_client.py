@@ -196,7 +196,8 @@ class HostileDownloadTest(common.ClientTestCase):
             ("/named/" + "謀.txt".encode("gbk").hex() + "/f", "謀(1).txt"),  # D6 5C; name taken
             ("/named/" + "億|.txt".encode("gbk").hex() + "/f", "億|.txt"),     # 83 7C
             ("/named-ext/a%0D%0Ab%00c.txt/f", "abc.txt"),
-            ("/reset-mid-body/broken.bin", None),
+            # Reset every time: after its tries the task keeps what came, to be continued.
+            ("/reset-mid-body/broken.bin", "broken.bin.part"),
             # Servers that answer a Range request wrongly still give the exact file.
             ("/range-ignored/ignored.bin", "ignored.bin"),
             ("/range-wrong/wrong.bin", "wrong.bin"),
@@ -211,12 +212,13 @@ class HostileDownloadTest(common.ClientTestCase):
                     expected.add(saved)
                 self.assertEqual({p.name for p in folder.iterdir()}, expected)
         self.assertEqual((folder / "謀.txt").read_bytes(), b"mine")
-        for name in expected - {"謀.txt"}:
+        for name in expected - {"謀.txt", "broken.bin.part"}:
             self.assertEqual((folder / name).read_bytes(), FILE_BYTES, name)
-        # Nothing anywhere else in the scratch home but its own folders.
+        # Nothing anywhere else in the scratch home but its own folders (.local: the state
+        # folder, where the record of the part file lives).
         outside = {p.relative_to(root).parts[0] for p in root.rglob("*")
                    if folder not in p.parents and p != folder}
-        self.assertLessEqual(outside, {"Documents", "Desktop", "tmp"})
+        self.assertLessEqual(outside, {"Documents", "Desktop", "tmp", ".local"})
 
 
 class FailedUploadTest(common.ClientTestCase):
@@ -365,8 +367,8 @@ class CompanionSaveNameTest(common.ClientTestCase):
                 companion.click("companion", "按钮1")
                 common.wait_idle(companion, 60000)
                 self.assertEqual([p.name for p in home.desktop.iterdir()], [saved])
-                self.assertEqual({p.name for p in home.root.iterdir()},
-                                 {"Documents", "Desktop", "tmp"})
+                self.assertLessEqual({p.name for p in home.root.iterdir()},
+                                     {"Documents", "Desktop", "tmp", ".local"})
                 companion.shutdown()
 
 

@@ -63,7 +63,7 @@ private:
             std::filesystem::create_directories(root / sub);
         }
         std::filesystem::permissions(root / "tmp", std::filesystem::perms::owner_all);
-        return {root / "Documents", root / "Desktop", root / "tmp"};
+        return {root / "Documents", root / "Desktop", root / "tmp", root / "state"};
     }
 
     StandinProcess standin_;
