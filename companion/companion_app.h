@@ -3,6 +3,7 @@
 // download facility and task record, and the state of the completion check. One CompanionApp
 // exists per process; the operations (companion/operations.h) receive it.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -59,6 +60,8 @@ public:
 
     transfer::Download download;
     transfer::TaskParam task;  // window thread only (StartCompanionDownload)
+    // The last task failed and the window says so; cleared by the next start.
+    std::atomic<bool> failureShown{false};
     CompletionCheck check;
 
 private:

@@ -48,8 +48,9 @@ std::string DigestOf(CompletionCheck& check, const fs::path& file, std::int64_t 
 }
 
 bool ChecksumMatches(CompanionApp& app, const fs::path& file, std::int64_t size) {
-    // While its task runs the facility may still write anywhere in the file.
-    if (size < 0 || app.download.Running()) return false;
+    // While its task runs the facility may still write anywhere in the file, and a part file
+    // is incomplete by its name.
+    if (size < 0 || app.download.Running() || file.extension() == ".part") return false;
     const std::string digest = DigestOf(app.check, file, size);
     return !digest.empty() && digest == app.fileInfo().expectedMd5;
 }
@@ -90,7 +91,7 @@ void ShowProgress(CompanionApp& app, std::int64_t fileSize) {
 
 void CheckCompanionDownload(CompanionApp& app) {
     std::unique_lock lock(app.check.running, std::try_to_lock);
-    if (!lock.owns_lock()) return;
+    if (!lock.owns_lock() || app.failureShown) return;
     const fs::path file = app.download.SavedPath();
     const std::int64_t size = FileSize(file);
     if (!app.check.finished && ChecksumMatches(app, file, size)) Finish(app, file);

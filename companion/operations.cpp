@@ -5,6 +5,7 @@
 #include "companion/companion_app.h"
 #include "companion/names.h"
 #include "controls/names.h"
+#include "shell/transfer_words.h"
 #include "text/charset.h"
 #include "text/text.h"
 
@@ -61,13 +62,33 @@ void ChooseSaveFolder(CompanionApp& app) {
                    text::ReplaceAll(folder + "/" + app.fileInfo().saveName, "//", "/"));
 }
 
+namespace {
+
+// Facility thread (the task's end). The checks stop, the line says why and whether the start
+// button continues, and the button is there to do so.
+void TellFailure(CompanionApp& app, const transfer::DownloadOutcome& outcome) {
+    app.failureShown = true;  // a check still under way leaves the line alone
+    app.ui.setInterval(companion_window::kWindow, companion_window::kCheckTimer, 0);
+    std::string said = text::Gbk("下载失败：") + shell::DownloadFaultText(outcome);
+    if (outcome.continuable) said += text::Gbk("，点击“开始下载”继续");
+    app.ui.setText(companion_window::kWindow, companion_window::kProgressLine, said);
+    app.ui.setEnabled(companion_window::kWindow, companion_window::kStart, true);
+}
+
+}  // namespace
+
 void StartCompanionDownload(CompanionApp& app) {
+    app.failureShown = false;
     app.task.remoteUrl = app.fileInfo().downloadUrl;
     app.task.localPath = app.ui.text(companion_window::kWindow, companion_window::kSavePath);
     // The end notice closes the activity that lets the driver's `wait` see the download; every
     // notice is answered 0, so a taken name makes the facility pick another.
     app.task.onNotice = [&app](int code, const transfer::TaskParam&, double) {
-        if (code == transfer::NoticeEnded) app.ui.endActivity();
+        if (code == transfer::NoticeEnded) {
+            const transfer::DownloadOutcome outcome = app.download.LastOutcome();
+            if (!outcome.complete) TellFailure(app, outcome);
+            app.ui.endActivity();
+        }
         return 0;
     };
     CreateDesktopIfTarget(app, app.task.localPath);

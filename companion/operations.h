@@ -25,9 +25,11 @@ void ChooseSaveFolder(CompanionApp& app);
 
 // Window thread (按钮1). Starts the download of the page's file into the path of 编辑框1 (the
 // Desktop folder is created when the path lies in it), starts 时钟1 at 2000 ms and disables
-// 按钮1 for good. The facility never overwrites: when the path is taken it saves under
-// "name(1).ext" and so on, and the check below follows the file actually written. The download
-// counts as an activity of the Ui until it ends.
+// 按钮1. The facility never overwrites: when the path is taken it saves under "name(1).ext" and
+// so on, and the check below follows the file actually written. The bytes go to a part file
+// beside it until the file is complete; a download that fails stops the checks, says why in
+// 标签4 ("下载失败：…", with "，点击“开始下载”继续" when its part file is kept) and enables 按钮1
+// again, which continues it. The download counts as an activity of the Ui until it ends.
 void StartCompanionDownload(CompanionApp& app);
 
 // Worker thread, one per tick of 时钟1. At most one check works at a time; a tick meanwhile does

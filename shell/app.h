@@ -81,6 +81,11 @@ public:
     struct Downloads {
         std::atomic<double> fileSize{0};    // from the last size notice, never reset
         Guarded<transfer::TaskParam> task;  // one record, reused by every start
+        // Bytes already there when the running task continued an earlier one; -1: it did not.
+        std::atomic<double> resumedFrom{-1};
+        // How the last task ended (GBK), shown until the next start; empty before the first end.
+        Guarded<std::string> result;
+        std::atomic<int> resultPercent{0};
     } downloads;
 
     // Operations that run once at a time: a second click or tick while one waits for its

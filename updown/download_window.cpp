@@ -8,6 +8,7 @@
 
 #include "controls/names.h"
 #include "shell/app.h"
+#include "shell/transfer_words.h"
 #include "text/charset.h"
 #include "text/text.h"
 
@@ -27,6 +28,32 @@ std::string CurrentDirectoryTarget() {
     if (!ok || gbk.empty()) return {};
     if (gbk.back() != '/') gbk += '/';
     return gbk;
+}
+
+// The name of the file a task writes (GBK), without the part file's suffix; empty when it has
+// no GBK form.
+std::string FileNameOf(const std::filesystem::path& file) {
+    std::string name = file.filename().string();
+    if (name.ends_with(".part")) name.resize(name.size() - 5);
+    bool ok = false;
+    std::string gbk = text::FromUtf8(name, &ok);
+    return ok ? gbk : std::string();
+}
+
+// What the window and the log say when a task has ended: the file it completed, or why it
+// failed and whether the next start continues it.
+std::string ResultText(const transfer::DownloadOutcome& outcome) {
+    const std::string name = FileNameOf(outcome.file);
+    if (outcome.complete) return text::Gbk("下载完成：") + name;
+    std::string said = text::Gbk("下载失败：") + shell::DownloadFaultText(outcome);
+    if (!name.empty()) said += text::Gbk("（") + name + text::Gbk("）");
+    if (outcome.continuable) {
+        said += text::Gbk("，再次点击“下载”可从") +
+                std::to_string(shell::DonePercent(static_cast<double>(outcome.bytesDone),
+                                                  static_cast<double>(outcome.size))) +
+                text::Gbk("%处继续");
+    }
+    return said;
 }
 
 // bytes / size × 100, rounded half up; 0 while no size is known.
@@ -71,21 +98,52 @@ void StartDownload(shell::App& app) {
     });
     // The activity ends with the task's end notice; a refused start raises none.
     app.ui.beginActivity();
+    if (app.download.Running()) {
+        app.ui.endActivity();  // one task at a time: the click does nothing
+        return;
+    }
+    app.downloads.result.set({});
+    app.downloads.resumedFrom = -1;
     if (!app.download.Start(task)) app.ui.endActivity();
 }
 
 void RefreshDownloadProgress(shell::App& app) {
+    const std::string result = app.downloads.result.get();
+    if (!result.empty() && !app.download.Running()) {
+        app.ui.setText(download_window::kWindow, download_window::kProgressLine, result);
+        app.ui.setProgress(download_window::kWindow, download_window::kProgress,
+                           app.downloads.resultPercent.load());
+        return;
+    }
     const double size = app.downloads.fileSize.load();
     const long long percent = Percent(static_cast<double>(app.download.BytesTransferred()), size);
-    app.ui.setText(download_window::kWindow, download_window::kProgressLine,
-                   text::Gbk("已完成：") + std::to_string(percent) + "%");
+    std::string line = text::Gbk("已完成：") + std::to_string(percent) + "%";
+    const double resumedFrom = app.downloads.resumedFrom.load();
+    if (resumedFrom >= 0)
+        line += text::Gbk("（") + shell::ContinuedFromText(resumedFrom, size) + text::Gbk("）");
+    app.ui.setText(download_window::kWindow, download_window::kProgressLine, line);
     app.ui.setProgress(download_window::kWindow, download_window::kProgress,
                        static_cast<int>(std::clamp(percent, 0LL, 100LL)));
 }
 
 int OnDownloadNotice(shell::App& app, int code, const TaskParam& task, double value) {
     if (code == transfer::NoticeSize) app.downloads.fileSize = value;
-    if (code == transfer::NoticeEnded) app.ui.endActivity();
+    if (code == transfer::NoticeResumed) {
+        app.downloads.resumedFrom = value;
+        app.log(shell::ContinuedFromText(value, app.downloads.fileSize.load()) + text::Gbk("下载") +
+                FileNameOf(app.download.SavedPath()) + "\r\n");
+    }
+    if (code == transfer::NoticeEnded) {
+        const transfer::DownloadOutcome outcome = app.download.LastOutcome();
+        const std::string said = ResultText(outcome);
+        app.downloads.resultPercent =
+            outcome.complete ? 100
+                             : shell::DonePercent(static_cast<double>(outcome.bytesDone),
+                                                  static_cast<double>(outcome.size));
+        app.downloads.result.set(said);
+        app.log(said + "\r\n");
+        app.ui.endActivity();
+    }
     return 0;
 }
 

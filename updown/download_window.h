@@ -35,10 +35,14 @@ void StartDownload(shell::App& app);
 
 // Window thread (tick of 时钟): 标签 := "已完成：" + percent + "%" and 进度条 := percent, where
 // percent = bytes received by the running task / App::downloads.fileSize × 100, rounded half up;
-// "已完成：0%" and 0 while no size is known. The bar stays within 0..100.
+// "已完成：0%" and 0 while no size is known. The bar stays within 0..100. A task that continued
+// an earlier one adds "（已从N%处继续）". Once a task has ended, until the next start, the line
+// says how: "下载完成：" + name (bar 100), or "下载失败：" + why + the file's name, and, when its
+// part file is kept, "，再次点击“下载”可从N%处继续" (bar at what is done).
 void RefreshDownloadProgress(shell::App& app);
 
-// The notice callback of the downloads; runs on a facility thread. Code 3 stores the size in
+// The notice callback of the downloads; runs on a facility thread. Code 19 (continued) and the
+// end say so in the activity log too, with the texts of the line above. Code 3 stores the size in
 // App::downloads.fileSize, code 4 ends the download's Ui activity. Always answers 0 (so a taken
 // file name makes the facility pick another one).
 int OnDownloadNotice(shell::App& app, int code, const TaskParam& task, double value);

@@ -14,6 +14,8 @@ answer goes on by itself after HOLD_LIMIT_S.
 
 import http.server
 import re
+import socket
+import struct
 import threading
 
 HOLD_LIMIT_S = 8.0  # below the download facility's 10 s receive time-out
@@ -22,10 +24,18 @@ RANGE = re.compile(r"bytes=(\d+)-$")
 
 
 class FileServer:
-    def __init__(self, body: bytes, headers=(), hold_at=None):
+    """hold_at: a whole-file answer stops there until release(). etag: sent as ETag, and a Range
+    whose If-Range names another version gets the whole file. cut_at: the first whole-file
+    answer is reset there, and from then on every request is refused (404) while refusing is
+    true: a download that broke off and cannot go on until the test lets it."""
+
+    def __init__(self, body: bytes, headers=(), hold_at=None, etag=None, cut_at=None):
         self.body = body
         self.headers = list(headers)
         self.hold_at = hold_at
+        self.etag = etag
+        self.cut_at = cut_at
+        self.refusing = False
         self.requests = []  # (path, {header name lower-case: value})
         self._held = threading.Event()
         self._released = threading.Event()
@@ -68,8 +78,14 @@ class FileServer:
                 with server._lock:
                     server.requests.append(
                         (self.path, {k.lower(): v for k, v in self.headers.items()}))
+                if server.refusing:
+                    self.send_error(404)
+                    return
                 body, first = server.body, 0
                 wanted = RANGE.match(self.headers.get("Range", ""))
+                if_range = self.headers.get("If-Range")
+                if if_range is not None and if_range != server.etag:
+                    wanted = None  # another version: the whole file
                 if wanted and int(wanted.group(1)) < len(body):
                     first = int(wanted.group(1))
                     self.send_response(206)
@@ -79,10 +95,21 @@ class FileServer:
                     self.send_response(200)
                 self.send_header("Content-Length", str(len(body) - first))
                 self.send_header("Content-Type", "application/octet-stream")
+                if server.etag:
+                    self.send_header("ETag", server.etag)
                 for name, value in server.headers:
                     self.send_header(name, value)
                 self.end_headers()
                 rest = body[first:]
+                if server.cut_at is not None and first == 0:
+                    server.cut_at, cut = None, server.cut_at
+                    server.refusing = True
+                    self.wfile.write(rest[:cut])
+                    self.wfile.flush()
+                    self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                               struct.pack("ii", 1, 0))
+                    self.close_connection = True
+                    return
                 if server.hold_at is not None and first == 0:
                     self.wfile.write(rest[:server.hold_at])
                     self.wfile.flush()

@@ -200,6 +200,38 @@ class CompanionProgram(CompanionCase):
         # What came stays in the part file, to be continued; the file's own name stays free.
         self.assertEqual([p.name for p in self.home.desktop.iterdir()], ["partial.bin.part"])
 
+    def test_a_failed_download_is_told_and_continued_with_the_start_button(self):
+        body = bytes(range(256)) * 390  # 99840 bytes: one connection
+        with FileServer(body, etag='"v1"', cut_at=50000) as server:
+            self.serve_page(file_page("cut.bin", f"<p>MD5:{md5(body)}</p>\n"))
+            companion = self.start_companion(8401, {"CORVALE_DOWNLOAD_URL": server.base_url()})
+            self.download(companion)
+            self.assertEqual(common.text(companion, "companion", "标签4"),
+                             "下载失败：服务器拒绝了请求（HTTP 404），点击“开始下载”继续")
+            self.assertTrue(companion.get("companion", "按钮1")["enabled"])
+            self.assertEqual(companion.get("companion", "时钟1")["interval"], 0)
+            self.assertEqual([p.name for p in self.home.desktop.iterdir()], ["cut.bin.part"])
+
+            server.refusing = False
+            self.download(companion)
+            self.assertEqual(server.requests[-1][1].get("range"), "bytes=50000-")
+            companion.tick("companion", "时钟1")
+            common.answer_msgbox(companion, QUESTION, button="no", caption="询问")
+            self.assertEqual((self.home.desktop / "cut.bin").read_bytes(), body)
+            self.assertEqual([p.name for p in self.home.desktop.iterdir()], ["cut.bin"])
+
+    def test_a_web_page_from_the_download_host_is_not_kept_as_the_file(self):
+        self.serve_page(file_page("data.zip", "<p>MD5:0123456789abcdef0123456789abcdef</p>\n"))
+        self.service.add_fault("/zalei/yunxz1.php", host="download", status=200,
+                               body="<html><body>502 Bad Gateway</body></html>".encode(),
+                               content_type="text/html; charset=utf-8")
+        companion = self.start_companion(8401)
+        self.download(companion)
+        self.assertEqual(common.text(companion, "companion", "标签4"),
+                         "下载失败：服务器返回的是网页，不是文件")
+        self.assertTrue(companion.get("companion", "按钮1")["enabled"])
+        self.assertEqual(list(self.home.desktop.iterdir()), [])
+
     def wait_text(self, companion, ctl, expected, tick=False):
         for _ in range(200):
             if tick:

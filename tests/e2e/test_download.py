@@ -4,6 +4,7 @@ download facility picks stays inside that directory and never replaces a file.""
 
 import contextlib
 import os
+import signal
 import time
 import unittest
 from pathlib import Path
@@ -84,9 +85,10 @@ class ProgressLine(DownloadWindowCase):
             common.wait_idle(self.client, 30000)
             self.assertEqual([path for path, _ in server.requests], ["/files/held.bin"])
 
-        # Once the task has ended nothing is received any more: back to 0 with the size kept.
+        # Once the task has ended the line says so, until the next start.
         self.client.tick("download", "时钟")
-        self.assertEqual((self.line(), self.bar()), ("已完成：0%", 0))
+        self.assertEqual((self.line(), self.bar()), ("下载完成：held.bin", 100))
+        self.assertIn("下载完成：held.bin\r\n", common.log_text(self.client))
         self.assertEqual(files_under(self.target), {"held.bin": body})
         self.assert_no_boxes()
 
@@ -148,6 +150,56 @@ class SavedFiles(DownloadWindowCase):
         # "../" and "../../" from the download folder lead here: nothing arrived.
         for folder in (self.home.root, self.home.root / "work"):
             self.assertEqual([p.name for p in folder.iterdir() if not p.is_dir()], [])
+
+
+class ContinuedDownloads(DownloadWindowCase):
+    """A download that broke off keeps what came in "<name>.part", says that it failed and that
+    it can be continued, and the next start of the same address fetches only the rest."""
+
+    BODY = bytes(range(256)) * 390 + b"end"  # 99843 bytes: one connection
+    NAME = [("Content-Disposition", 'attachment; filename="big.bin"')]
+
+    def test_a_failed_download_says_so_and_the_next_click_continues_it(self):
+        with FileServer(self.BODY, self.NAME, etag='"v1"', cut_at=40000) as server:
+            self.download(server.url("/big.bin"))
+            said = "下载失败：服务器拒绝了请求（HTTP 404）（big.bin），再次点击“下载”可从40%处继续"
+            self.client.tick("download", "时钟")
+            self.assertEqual((self.line(), self.bar()), (said, 40))
+            self.assertIn(said + "\r\n", common.log_text(self.client))
+            part = files_under(self.target)["big.bin.part"]  # sized to the whole file
+            self.assertEqual(sorted(files_under(self.target)), ["big.bin.part"])
+            self.assertTrue(len(part) == len(self.BODY) and part[:40000] == self.BODY[:40000])
+
+            server.refusing = False
+            self.download(server.url("/big.bin"))
+            self.assertIn("已从40%处继续下载big.bin\r\n", common.log_text(self.client))
+            self.client.tick("download", "时钟")
+            self.assertEqual((self.line(), self.bar()), ("下载完成：big.bin", 100))
+            self.assertEqual(files_under(self.target), {"big.bin": self.BODY})
+            path, headers = server.requests[-1]
+            self.assertEqual((headers.get("range"), headers.get("if-range")),
+                             ("bytes=40000-", '"v1"'))
+        self.assert_no_boxes()
+
+    def test_a_download_ended_by_sigterm_is_continued_by_the_next_run(self):
+        with FileServer(self.BODY, self.NAME, etag='"v1"', hold_at=30000) as server:
+            self.client.set("download", "编辑框1", server.url("/big.bin"))
+            self.client.click("download", "按钮1")
+            server.wait_held()
+            time.sleep(0.3)  # the held bytes reach the part file
+            self.client.proc.send_signal(signal.SIGTERM)
+            self.assertEqual(self.client.exit_code(10), 128 + signal.SIGTERM)
+            self.assertEqual(sorted(files_under(self.target)), ["big.bin.part"])
+            server.release()
+
+            with working_directory(self.target):
+                self.client = self.start_client(self.home)
+            common.sign_in(self.client)
+            self.client.click("main", "按钮16")
+            self.client.wait_window("download", "shown")
+            self.download(server.url("/big.bin"))
+            self.assertIn("已从30%处继续下载big.bin\r\n", common.log_text(self.client))
+            self.assertEqual(files_under(self.target), {"big.bin": self.BODY})
 
 
 if __name__ == "__main__":
