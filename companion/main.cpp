@@ -2,6 +2,7 @@
 // state, binds its window's events and runs the window "companion" on the front end chosen on
 // the command line (--frontend=headless|qt) or by CORVALE_FRONTEND.
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,9 +20,13 @@
 #include "platform/gui/frontend_options.h"
 #include "platform/gui/ui.h"
 #include "platform/run_frontend.h"
+#include "shell/companion_mark.h"
 #include "shell/config.h"
 
 namespace {
+
+// Kept in the image although nothing reads it here: the client looks for it.
+[[gnu::used]] constexpr std::array kCompanionMark = std::to_array(corvale::shell::kCompanionMark);
 
 constexpr std::string_view kSelfNameOption = "--self-name=";
 
