@@ -57,7 +57,6 @@ gui::WindowDef LoginWindow() {
             }};
 }
 
-// Both passwords are shown in clear so the member can compare them.
 gui::WindowDef RegisterWindow() {
     return {.name = register_window::kWindow,
             .title = "帐号注册",
@@ -68,9 +67,15 @@ gui::WindowDef RegisterWindow() {
                 {.name = "标签1", .kind = Label, .rect = {9, 8, 80, 24}, .text = "帐号："},
                 {.name = register_window::kAccount, .kind = Edit, .rect = {8, 36, 250, 28}},
                 {.name = "标签2", .kind = Label, .rect = {10, 66, 80, 24}, .text = "密码："},
-                {.name = register_window::kPassword, .kind = Edit, .rect = {9, 94, 249, 28}},
+                {.name = register_window::kPassword,
+                 .kind = Edit,
+                 .rect = {9, 94, 249, 28},
+                 .password = true},
                 {.name = "标签3", .kind = Label, .rect = {9, 127, 80, 24}, .text = "确认密码："},
-                {.name = register_window::kPasswordAgain, .kind = Edit, .rect = {8, 155, 250, 28}},
+                {.name = register_window::kPasswordAgain,
+                 .kind = Edit,
+                 .rect = {8, 155, 250, 28},
+                 .password = true},
                 {.name = "标签4",
                  .kind = Label,
                  .rect = {10, 191, 240, 24},
