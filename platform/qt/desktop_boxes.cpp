@@ -77,19 +77,19 @@ void TellUnusableNames(const QStringList& names) {
 
 void DesktopFrontend::showBox(int box, QWidget* dialog) {
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (BlocksWindows(ui_)) {
-        dialog->setWindowModality(Qt::ApplicationModal);
-    } else {
-        dialog->setWindowModality(Qt::NonModal);  // a message box is modal unless told otherwise
-    }
+    // A box opened on the window thread blocks every window beneath it, as the Ui records; a
+    // worker's box blocks the window that asked, and the worker waits.
+    dialog->setWindowModality(BlocksWindows(ui_) ? Qt::ApplicationModal : Qt::WindowModal);
+    // The box belongs to its window: the window manager keeps it above that window. Under a
+    // modal window that is not the box's own, it belongs to the modal window instead, so the
+    // member can still reach it.
+    QWidget* owner = window(ui_.boxOwner(box));
+    if (owner && !owner->isVisible()) owner = nullptr;
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && dialog->windowModality() == Qt::NonModal) {
-        // Beside a modal window, but not beneath it: a window that belongs to the modal one is not
-        // blocked by it, and this box blocks nothing itself.
-        dialog->winId();
-        if (QWindow* handle = dialog->windowHandle()) {
-            handle->setTransientParent(modal->windowHandle());
-        }
+    if (modal && modal != owner) owner = modal;
+    dialog->winId();
+    if (QWindow* handle = dialog->windowHandle(); handle && owner) {
+        handle->setTransientParent(owner->windowHandle());
     }
     boxes_[box] = dialog;
     dialog->show();

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -82,8 +83,10 @@ TEST(QtBoxes, AWorkersMessageBoxShowsItsTextsAndReturnsTheButtonClicked) {
         EXPECT_EQ(box->text(), QString("发现新版本，是否马上更新？\n第二行"));
         EXPECT_EQ(box->icon(), QMessageBox::Question);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-        // A worker's box blocks no window.
-        EXPECT_EQ(box->windowModality(), Qt::NonModal);
+        // A worker's box belongs to its window (here the only one) and blocks that window only.
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->windowHandle()->transientParent(),
+                  program.frontend.window("main")->windowHandle());
         Click(box->button(QMessageBox::No));
         ASSERT_TRUE(program.pumpUntil([&] { return answered.load(); }));
         EXPECT_EQ(answer, gui::Answer::No);
