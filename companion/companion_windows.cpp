@@ -65,7 +65,8 @@ std::vector<gui::WindowDef> CompanionWindows() {
               .text = "打开文件目录",
               .enabled = false},
              {.name = companion_window::kCheckTimer, .kind = Timer, .interval = 0},
-         }}};
+         },
+         .defaultButton = companion_window::kStart}};
 }
 
 }  // namespace corvale::companion

@@ -54,7 +54,8 @@ gui::WindowDef LoginWindow() {
                  .kind = CheckBox,
                  .rect = {24, 245, 192, 24},
                  .text = "记住帐号密码（公共场所慎选）"},
-            }};
+            },
+            .defaultButton = login_window::kSignIn};
 }
 
 gui::WindowDef RegisterWindow() {
@@ -91,7 +92,8 @@ gui::WindowDef RegisterWindow() {
                  .kind = Button,
                  .rect = {177, 312, 80, 32},
                  .text = "注册"},
-            }};
+            },
+            .defaultButton = register_window::kRegister};
 }
 
 // Only the first five controls are visible, so the window creates folders only. The controls
@@ -163,7 +165,9 @@ gui::WindowDef FolderWindow() {
                  .rect = {24, 355, 80, 24},
                  .text = "目录级别：",
                  .visible = false},
-            }};
+            },
+            .defaultButton = folder_window::kCreate,
+            .escapeCloses = true};
 }
 
 gui::WindowDef QqLoginWindow() {
@@ -190,7 +194,8 @@ gui::WindowDef WithdrawalRecordsWindow() {
                  .rect = {16, 14, 232, 168},
                  .multiLine = true,
                  .vScroll = true},
-            }};
+            },
+            .escapeCloses = true};
 }
 
 gui::WindowDef DownloadWindow() {
@@ -212,7 +217,9 @@ gui::WindowDef DownloadWindow() {
              .rect = {16, 152, 336, 32},
              .text = "等候指令……"},
             {.name = download_window::kProgressTimer, .kind = Timer, .interval = 1000},
-        }};
+        },
+        .defaultButton = download_window::kStart,
+        .escapeCloses = true};
 }
 
 }  // namespace

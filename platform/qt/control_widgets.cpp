@@ -33,6 +33,7 @@ QWidget* CreateEdit(const ControlState& state, QWidget* parent) {
         return edit;
     }
     auto* edit = new QPlainTextEdit(parent);
+    edit->setTabChangesFocus(true);  // Tab moves on, as it does from every other control
     // Without a horizontal scroll bar, lines wrap at the box's width.
     edit->setLineWrapMode(state.hScroll ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     edit->setHorizontalScrollBarPolicy(state.hScroll ? Qt::ScrollBarAlwaysOn

@@ -1,7 +1,10 @@
-// Under a window manager, with the real mouse: a question stays above the window that asked it.
+// Under a window manager, with the real keyboard and mouse: the keys on the lists of the client's
+// main window, and a question that stays above the window that asked it.
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include <QMenu>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
@@ -11,12 +14,67 @@
 #include "companion/companion_windows.h"
 #include "desktop_program.h"
 #include "text/charset.h"
+#include "ui/client_windows.h"
 #include "window_manager.h"
 
 namespace corvale::qt::testing {
 namespace {
 
 using text::Gbk;
+
+shell::Config TestConfig() {
+    shell::Config config;
+    config.serviceBaseUrl = "http://127.0.0.1:1/";
+    config.folderBaseUrl = "http://127.0.0.1:2/";
+    config.downloadBaseUrl = "http://127.0.0.1:3/";
+    config.ftpHost = "127.0.0.1:4";
+    return config;
+}
+
+bool WindowShown(DesktopProgram& program, const std::string& win) {
+    WindowView* view = program.frontend.window(win);
+    return view && view->isVisible() && QTest::qWaitForWindowExposed(view);
+}
+
+TEST(QtKeys, TheMenuKeysOpenAListsMenuAtItsSelectedEntryAndDeleteAsksToDeleteIt) {
+    DesktopProgram program(ui::ClientWindows(TestConfig()));
+    int deletes = 0;
+    program.ui.onMenu("菜单", "删除选中文件", [&] {
+        ++deletes;
+        EXPECT_EQ(program.ui.selectedData("main", "列表框3"), 102);
+    });
+    program.run("main", [&] {
+        program.ui.setItems("main", "列表框3",
+                            {{Gbk("年度报告.pdf"), 101}, {Gbk("旅行照片.zip"), 102}, {Gbk("a"), 103}});
+        program.ui.setCurrentPage("main", "选择夹1", 1);
+        auto* files = program.widget<QListWidget>("main", "列表框3");
+        ASSERT_TRUE(program.pumpUntil([&] { return files->count() == 3 && files->isVisible(); }));
+        QRect entry = files->visualItemRect(files->item(1));
+        ASSERT_TRUE(ActivateAndClick(program, files->viewport(), entry.center()));
+        ASSERT_TRUE(program.pumpUntil([&] { return program.ui.selection("main", "列表框3") == 1; }));
+
+        for (const char* key : {"shift+F10", "Menu"}) {
+            ASSERT_TRUE(Xdotool(program, {"key", key})) << key;
+            QMenu* menu = nullptr;
+            ASSERT_TRUE(program.pumpUntil([&] { return (menu = program.frontend.poppedMenu()); }))
+                << key;
+            EXPECT_EQ(menu->actions().size(), 4) << key;
+            EXPECT_EQ(menu->pos(), files->viewport()->mapToGlobal(entry.bottomLeft())) << key;
+            ASSERT_TRUE(Xdotool(program, {"key", "Escape"}));
+            ASSERT_TRUE(program.pumpUntil([&] { return program.ui.poppedMenu().empty(); })) << key;
+        }
+        EXPECT_EQ(deletes, 0);
+        ASSERT_TRUE(Xdotool(program, {"key", "Delete"}));
+        EXPECT_TRUE(program.pumpUntil([&] { return deletes == 1; }));
+
+        // Escape closes a window that has a close action, as its close box does.
+        program.ui.show("records");
+        ASSERT_TRUE(program.pumpUntil([&] { return WindowShown(program, "records"); }));
+        ASSERT_TRUE(Activate(program, program.frontend.window("records")));
+        ASSERT_TRUE(Xdotool(program, {"key", "Escape"}));
+        EXPECT_TRUE(program.pumpUntil([&] { return !program.ui.exists("records"); }));
+    });
+}
 
 // The companion's completion question comes from a worker started by its timer; the member then
 // clicks the companion window, which must neither cover the question nor take the click.
