@@ -104,7 +104,8 @@ std::vector<ControlDef> WindowControls(const shell::Config& config) {
 std::vector<ControlDef> UploadPage() {
     return {
         {.name = main_window::kUploadPageView, .kind = HtmlView, .rect = {8, 32, 619, 327}},
-        {.name = "速度透明标签", .kind = Label, .rect = {120, 195, 222, 12}},
+        // Transparent over the upload page: the page under it takes the mouse.
+        {.name = "速度透明标签", .kind = Label, .rect = {120, 195, 222, 12}, .mouseTransparent = true},
         {.name = main_window::kOpenFolderWindow,
          .kind = Button,
          .rect = {1100, 37, 122, 24},

@@ -225,6 +225,7 @@ QWidget* CreateControlWidget(const ControlState& state, QWidget* parent, Browser
     if (!widget) return nullptr;
     widget->setObjectName(QString::fromStdString(state.name));
     widget->setGeometry(state.rect.left, state.rect.top, state.rect.width, state.rect.height);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents, state.mouseTransparent);
     return widget;
 }
 
