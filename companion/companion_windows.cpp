@@ -21,6 +21,7 @@ std::vector<gui::WindowDef> CompanionWindows() {
          .width = 416,
          .height = 265,
          .modal = false,
+         .defaultButton = companion_window::kStart,
          .controls = {
              {.name = companion_window::kFileNameLine,
               .kind = Label,
@@ -65,8 +66,7 @@ std::vector<gui::WindowDef> CompanionWindows() {
               .text = "打开文件目录",
               .enabled = false},
              {.name = companion_window::kCheckTimer, .kind = Timer, .interval = 0},
-         },
-         .defaultButton = companion_window::kStart}};
+         }}};
 }
 
 }  // namespace corvale::companion

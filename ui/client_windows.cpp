@@ -26,6 +26,7 @@ gui::WindowDef LoginWindow() {
             .width = 302,
             .height = 315,
             .modal = true,
+            .defaultButton = login_window::kSignIn,
             .controls = {
                 {.name = "标签1", .kind = Label, .rect = {24, 16, 80, 24}, .text = "帐号："},
                 {.name = login_window::kAccount, .kind = Edit, .rect = {24, 48, 240, 32}},
@@ -54,8 +55,7 @@ gui::WindowDef LoginWindow() {
                  .kind = CheckBox,
                  .rect = {24, 245, 192, 24},
                  .text = "记住帐号密码（公共场所慎选）"},
-            },
-            .defaultButton = login_window::kSignIn};
+            }};
 }
 
 gui::WindowDef RegisterWindow() {
@@ -64,6 +64,7 @@ gui::WindowDef RegisterWindow() {
             .width = 279,
             .height = 392,
             .modal = true,
+            .defaultButton = register_window::kRegister,
             .controls = {
                 {.name = "标签1", .kind = Label, .rect = {9, 8, 80, 24}, .text = "帐号："},
                 {.name = register_window::kAccount, .kind = Edit, .rect = {8, 36, 250, 28}},
@@ -92,8 +93,7 @@ gui::WindowDef RegisterWindow() {
                  .kind = Button,
                  .rect = {177, 312, 80, 32},
                  .text = "注册"},
-            },
-            .defaultButton = register_window::kRegister};
+            }};
 }
 
 // Only the first five controls are visible, so the window creates folders only. The controls
@@ -105,6 +105,8 @@ gui::WindowDef FolderWindow() {
             .width = 285,
             .height = 228,
             .modal = true,
+            .defaultButton = folder_window::kCreate,
+            .escapeCloses = true,
             .controls = {
                 {.name = "标签1", .kind = Label, .rect = {24, 16, 80, 24}, .text = "我的文件夹："},
                 {.name = folder_window::kFolderChoice, .kind = ComboBox, .rect = {24, 48, 232, 20}},
@@ -165,9 +167,7 @@ gui::WindowDef FolderWindow() {
                  .rect = {24, 355, 80, 24},
                  .text = "目录级别：",
                  .visible = false},
-            },
-            .defaultButton = folder_window::kCreate,
-            .escapeCloses = true};
+            }};
 }
 
 gui::WindowDef QqLoginWindow() {
@@ -188,14 +188,14 @@ gui::WindowDef WithdrawalRecordsWindow() {
             .width = 271,
             .height = 228,
             .modal = true,
+            .escapeCloses = true,
             .controls = {
                 {.name = records_window::kRecords,
                  .kind = Edit,
                  .rect = {16, 14, 232, 168},
                  .multiLine = true,
                  .vScroll = true},
-            },
-            .escapeCloses = true};
+            }};
 }
 
 gui::WindowDef DownloadWindow() {
@@ -205,6 +205,8 @@ gui::WindowDef DownloadWindow() {
         .width = 380,
         .height = 250,
         .modal = false,
+        .defaultButton = download_window::kStart,
+        .escapeCloses = true,
         .controls = {
             {.name = download_window::kAddress, .kind = Edit, .rect = {24, 16, 320, 24}},
             {.name = download_window::kStart,
@@ -217,9 +219,7 @@ gui::WindowDef DownloadWindow() {
              .rect = {16, 152, 336, 32},
              .text = "等候指令……"},
             {.name = download_window::kProgressTimer, .kind = Timer, .interval = 1000},
-        },
-        .defaultButton = download_window::kStart,
-        .escapeCloses = true};
+        }};
 }
 
 }  // namespace

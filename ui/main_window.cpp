@@ -105,7 +105,10 @@ std::vector<ControlDef> UploadPage() {
     return {
         {.name = main_window::kUploadPageView, .kind = HtmlView, .rect = {8, 32, 619, 327}},
         // Transparent over the upload page: the page under it takes the mouse.
-        {.name = "速度透明标签", .kind = Label, .rect = {120, 195, 222, 12}, .mouseTransparent = true},
+        {.name = "速度透明标签",
+         .kind = Label,
+         .rect = {120, 195, 222, 12},
+         .mouseTransparent = true},
         {.name = main_window::kOpenFolderWindow,
          .kind = Button,
          .rect = {1100, 37, 122, 24},

@@ -30,7 +30,8 @@ std::string CompanionFileName(int fileId) { return "_" + std::to_string(fileId) 
 // "_" + a file id (decimal, possibly negative) + "_.exe", as CompanionFileName makes them.
 bool HasCompanionName(std::string_view name) {
     constexpr std::string_view kEnd = "_.exe";
-    if (name.size() <= 1 + kEnd.size() || name.front() != '_' || !name.ends_with(kEnd)) return false;
+    if (name.size() <= 1 + kEnd.size() || name.front() != '_' || !name.ends_with(kEnd))
+        return false;
     std::string_view id = name.substr(1, name.size() - 1 - kEnd.size());
     if (id.starts_with('-')) id.remove_prefix(1);
     return !id.empty() && id.find_first_not_of("0123456789") == std::string_view::npos;
@@ -40,7 +41,10 @@ bool HasCompanionName(std::string_view name) {
 bool HoldsCompanionProgram(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::string head(4, '\0');
-    if (!in.read(head.data(), head.size()) || head != "\x7f" "ELF") return false;
+    if (!in.read(head.data(), head.size()) || head !=
+                                                  "\x7f"
+                                                  "ELF")
+        return false;
     const std::string_view mark = shell::kCompanionMark;
     // Read in blocks; the tail of each block may hold the start of a mark that the next ends.
     std::string seen;

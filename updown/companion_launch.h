@@ -18,8 +18,8 @@ namespace corvale::updown {
 // folder, another user's file) or the write fails, nothing is started: a program that is not
 // the one just written never runs.
 // First the old copies go: files of ours named as companions ("_" + id + "_.exe") that carry
-// the companion's mark (shell/companion_mark.h) and that no process runs. Anything else in the folder (a
-// link, a file of another user or of other content, a running companion) stays.
+// the companion's mark (shell/companion_mark.h) and that no process runs. Anything else in the
+// folder (a link, a file of another user or of other content, a running companion) stays.
 void LaunchCompanionDownloader(shell::App& app);
 
 }  // namespace corvale::updown

@@ -161,8 +161,7 @@ bool IsRunningProgram(const fs::path& file) {
     struct stat program {};
     if (::stat(file.c_str(), &program) != 0) return false;
     std::error_code error;
-    for (fs::directory_iterator it("/proc", error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
         const std::string pid = it->path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         // /proc/PID/exe leads to the file the process runs, even once that file is renamed.

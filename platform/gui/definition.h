@@ -66,10 +66,10 @@ struct WindowDef {
     int width = 0;      // design size of the client area
     int height = 0;
     bool modal = false;
-    std::vector<ControlDef> controls;
-    std::vector<MenuDef> menus;
     std::string defaultButton;  // the button Enter presses ("" = none)
     bool escapeCloses = false;  // Escape closes it as its close box does
+    std::vector<ControlDef> controls;
+    std::vector<MenuDef> menus;
 };
 
 }  // namespace corvale::gui

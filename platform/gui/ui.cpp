@@ -45,7 +45,8 @@ namespace {
 thread_local std::string actingWindow;
 }  // namespace
 
-ActingWindow::ActingWindow(std::string win) : previous_(std::exchange(actingWindow, std::move(win))) {}
+ActingWindow::ActingWindow(std::string win)
+    : previous_(std::exchange(actingWindow, std::move(win))) {}
 
 ActingWindow::~ActingWindow() { actingWindow = std::move(previous_); }
 

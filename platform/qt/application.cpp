@@ -30,8 +30,7 @@ void LoadQtTranslations(QApplication& app, const QLocale& locale) {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const char* catalogue : {"qtbase", "qtwebengine"}) {
         auto* translator = new QTranslator(&app);
-        if (translator->load(locale, QString::fromLatin1(catalogue), QStringLiteral("_"),
-                             folder)) {
+        if (translator->load(locale, QString::fromLatin1(catalogue), QStringLiteral("_"), folder)) {
             QApplication::installTranslator(translator);
         } else {
             std::fprintf(stderr, "corvale: no %s translation for %s in %s\n", catalogue,

@@ -161,8 +161,7 @@ void ShowKind(QWidget* widget, const ControlState& state, const ControlState* be
             }
             break;
         case ControlKind::Label:
-            if (textChanged)
-                ShowLabelText(static_cast<QLabel*>(widget), ShownLines(state.text));
+            if (textChanged) ShowLabelText(static_cast<QLabel*>(widget), ShownLines(state.text));
             break;
         case ControlKind::Button:
             if (textChanged) static_cast<QPushButton*>(widget)->setText(Caption(state.text));

@@ -116,8 +116,8 @@ void WindowView::orderTabStops() {
     for (const std::string& name : order_) {
         const Control& control = controls_.at(name);
         if (!control.widget) continue;
-        stops.push_back({name, control.shown.tab, control.shown.tabPage, control.shown.rect,
-                         control.widget});
+        stops.push_back(
+            {name, control.shown.tab, control.shown.tabPage, control.shown.rect, control.widget});
     }
     std::vector<QWidget*> chain;
     AppendTabStops(stops, "", -1, chain);

@@ -117,8 +117,10 @@ TEST(QtBrowser, AnAddressThatCannotBeReachedShowsAChinesePageThatCanTryAgain) {
         ASSERT_TRUE(program.pumpUntil([&] { return Title(program) == "无法打开网页"; }, kPageLimit))
             << Title(program).toStdString();
         // Trying again loads the address itself: the page stands at that address.
-        auto* view = dynamic_cast<HtmlView*>(program.frontend.controlWidget("web", "超文本浏览框1"));
-        EXPECT_EQ(view->content()->property("url").toUrl(), QUrl(QString::fromStdString(unreachable)));
+        auto* view =
+            dynamic_cast<HtmlView*>(program.frontend.controlWidget("web", "超文本浏览框1"));
+        EXPECT_EQ(view->content()->property("url").toUrl(),
+                  QUrl(QString::fromStdString(unreachable)));
     });
 }
 

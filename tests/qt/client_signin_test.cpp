@@ -142,8 +142,7 @@ TEST(QtClientSignIn, EnterInTheLoginWindowSignsIn) {
                          EXPECT_EQ(program.ui.text("login", "编辑框2"), "demo123");
                          ASSERT_TRUE(Xdotool(program, {"key", "Return"}));
                      }},
-                    {"the main window shows", [&] { return !program.ui.exists("login"); },
-                     nullptr},
+                    {"the main window shows", [&] { return !program.ui.exists("login"); }, nullptr},
                 });
     EXPECT_EQ(client.app().session.get().accountName, "demo");
 }

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QMenu>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
 #include <algorithm>
@@ -44,14 +44,16 @@ TEST(QtKeys, TheMenuKeysOpenAListsMenuAtItsSelectedEntryAndDeleteAsksToDeleteIt)
         EXPECT_EQ(program.ui.selectedData("main", "列表框3"), 102);
     });
     program.run("main", [&] {
-        program.ui.setItems("main", "列表框3",
-                            {{Gbk("年度报告.pdf"), 101}, {Gbk("旅行照片.zip"), 102}, {Gbk("a"), 103}});
+        program.ui.setItems(
+            "main", "列表框3",
+            {{Gbk("年度报告.pdf"), 101}, {Gbk("旅行照片.zip"), 102}, {Gbk("a"), 103}});
         program.ui.setCurrentPage("main", "选择夹1", 1);
         auto* files = program.widget<QListWidget>("main", "列表框3");
         ASSERT_TRUE(program.pumpUntil([&] { return files->count() == 3 && files->isVisible(); }));
         QRect entry = files->visualItemRect(files->item(1));
         ASSERT_TRUE(ActivateAndClick(program, files->viewport(), entry.center()));
-        ASSERT_TRUE(program.pumpUntil([&] { return program.ui.selection("main", "列表框3") == 1; }));
+        ASSERT_TRUE(
+            program.pumpUntil([&] { return program.ui.selection("main", "列表框3") == 1; }));
 
         for (const char* key : {"shift+F10", "Menu"}) {
             ASSERT_TRUE(Xdotool(program, {"key", key})) << key;
@@ -97,7 +99,8 @@ TEST(QtStacking, AQuestionStaysAboveTheWindowThatAskedWhenThatWindowIsClicked) {
         QMessageBox* box = nullptr;
         ASSERT_TRUE(program.pumpUntil([&] {
             std::vector<int> open = program.frontend.openBoxes();
-            box = open.empty() ? nullptr : qobject_cast<QMessageBox*>(program.frontend.box(open[0]));
+            box =
+                open.empty() ? nullptr : qobject_cast<QMessageBox*>(program.frontend.box(open[0]));
             return box && box->isVisible() && QTest::qWaitForWindowExposed(box);
         }));
         // A corner of the window that the question does not cover.

@@ -40,7 +40,8 @@ QRect InkIn(const QImage& image) {
     QRect ink;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (std::abs(qGray(image.pixel(x, y)) - background) > kClearly) ink |= QRect(x, y, 1, 1);
+            if (std::abs(qGray(image.pixel(x, y)) - background) > kClearly)
+                ink |= QRect(x, y, 1, 1);
         }
     }
     return ink;
@@ -88,9 +89,9 @@ std::string TextFault(QWidget* widget) {
         QRect ink = LabelInk(label);
         QRect seen = SeenPart(label);
         if (ink.isEmpty() || (ink.top() > seen.top() && ink.bottom() <= seen.bottom())) return {};
-        return "text drawn at " + std::to_string(ink.top()) + ".." +
-               std::to_string(ink.bottom()) + " outside the rows seen, " +
-               std::to_string(seen.top()) + ".." + std::to_string(seen.bottom());
+        return "text drawn at " + std::to_string(ink.top()) + ".." + std::to_string(ink.bottom()) +
+               " outside the rows seen, " + std::to_string(seen.top()) + ".." +
+               std::to_string(seen.bottom());
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         QString caption = button->text().remove(QLatin1Char('&'));
@@ -129,13 +130,15 @@ TEST(QtTextFit, EveryTextFitsItsBoxInEveryWindow) {
     DesktopProgram program(EveryWindow());
     program.run("main", [&] {
         const char* scale = std::getenv("QT_SCALE_FACTOR");
-        EXPECT_EQ(program.frontend.window("main")->devicePixelRatioF(), scale ? std::atof(scale) : 1);
+        EXPECT_EQ(program.frontend.window("main")->devicePixelRatioF(),
+                  scale ? std::atof(scale) : 1);
         for (int page = 0; page < 9; ++page) {
             program.ui.setCurrentPage("main", "选择夹1", page);
             ExpectTextsFit(program, "main");
             SavePicture(program, "main-" + std::to_string(page + 1));
         }
-        for (const char* win : {"login", "register", "folder", "records", "download", "companion"}) {
+        for (const char* win :
+             {"login", "register", "folder", "records", "download", "companion"}) {
             program.ui.show(win);
             ASSERT_TRUE(program.pumpUntil([&] {
                 WindowView* view = program.frontend.window(win);

@@ -1,12 +1,11 @@
 #include "window_manager.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -77,8 +76,8 @@ bool RunTool(DesktopProgram& program, const QString& tool, const QStringList& ar
              QByteArray* output) {
     QProcess process;
     process.start(tool, arguments);
-    bool ended = program.pumpUntil([&] { return process.state() == QProcess::NotRunning; },
-                                   kToolLimit);
+    bool ended =
+        program.pumpUntil([&] { return process.state() == QProcess::NotRunning; }, kToolLimit);
     if (!ended) {
         process.kill();
         process.waitForFinished();
