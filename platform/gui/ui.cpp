@@ -52,19 +52,22 @@ ActingWindow::~ActingWindow() { actingWindow = std::move(previous_); }
 
 const std::string& ActingWindow::current() { return actingWindow; }
 
-void Ui::Impl::dispatch(const std::string& win, const std::string& ctl, EventKind kind) {
-    auto it = handlers.find({win, ctl, kind});
-    if (it == handlers.end() || !it->second) return;
-    Handler handler = it->second;
+void Ui::Impl::runHandler(const std::string& win, const Handler& handler, const std::string& what) {
     ActingWindow acting(win);
     try {
         handler();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "corvale: handler of %s %s failed: %s\n", win.c_str(), ctl.c_str(),
-                     e.what());
+        std::fprintf(stderr, "corvale: %s failed: %s\n", what.c_str(), e.what());
     } catch (...) {
-        std::fprintf(stderr, "corvale: handler of %s %s failed\n", win.c_str(), ctl.c_str());
+        std::fprintf(stderr, "corvale: %s failed\n", what.c_str());
     }
+}
+
+void Ui::Impl::dispatch(const std::string& win, const std::string& ctl, EventKind kind) {
+    auto it = handlers.find({win, ctl, kind});
+    if (it == handlers.end() || !it->second) return;
+    Handler handler = it->second;
+    runHandler(win, handler, "handler of " + win + " " + ctl);
 }
 
 void Ui::Impl::reportMissing(const std::string& win, const std::string& ctl) const {

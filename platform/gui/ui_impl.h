@@ -109,6 +109,8 @@ struct Ui::Impl {
     void runOnWindowThread(const Handler& fn);
     void runLoop(const std::function<bool()>& done, LoopKind kind);
 
+    // Runs a handler for the window (see ActingWindow); what names it when it fails.
+    void runHandler(const std::string& win, const Handler& handler, const std::string& what);
     void dispatch(const std::string& win, const std::string& ctl, EventKind kind);
     void runMenuHandler(const std::string& win, const std::string& heading,
                         const std::string& item);

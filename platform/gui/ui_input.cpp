@@ -138,12 +138,7 @@ void Ui::Impl::runMenuHandler(const std::string& win, const std::string& heading
     auto it = menuHandlers.find({heading, item});
     if (it == menuHandlers.end() || !it->second) return;
     Handler handler = it->second;
-    ActingWindow acting(win);
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "corvale: menu item %s failed: %s\n", item.c_str(), e.what());
-    }
+    runHandler(win, handler, "menu item " + item);
 }
 
 InputResult Ui::pressDelete(const std::string& win, const std::string& ctl) {

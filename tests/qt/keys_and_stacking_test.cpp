@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "client_test_config.h"
 #include "companion/companion_windows.h"
 #include "desktop_program.h"
 #include "text/charset.h"
@@ -22,22 +23,13 @@ namespace {
 
 using text::Gbk;
 
-shell::Config TestConfig() {
-    shell::Config config;
-    config.serviceBaseUrl = "http://127.0.0.1:1/";
-    config.folderBaseUrl = "http://127.0.0.1:2/";
-    config.downloadBaseUrl = "http://127.0.0.1:3/";
-    config.ftpHost = "127.0.0.1:4";
-    return config;
-}
-
 bool WindowShown(DesktopProgram& program, const std::string& win) {
     WindowView* view = program.frontend.window(win);
     return view && view->isVisible() && QTest::qWaitForWindowExposed(view);
 }
 
 TEST(QtKeys, TheMenuKeysOpenAListsMenuAtItsSelectedEntryAndDeleteAsksToDeleteIt) {
-    DesktopProgram program(ui::ClientWindows(TestConfig()));
+    DesktopProgram program(ui::ClientWindows(ClientTestConfig()));
     int deletes = 0;
     program.ui.onMenu("菜单", "删除选中文件", [&] {
         ++deletes;

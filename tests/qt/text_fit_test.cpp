@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "client_test_config.h"
 #include "companion/companion_windows.h"
 #include "desktop_program.h"
 #include "platform/qt/tab_control.h"
@@ -25,9 +26,7 @@ namespace corvale::qt::testing {
 namespace {
 
 std::vector<gui::WindowDef> EveryWindow() {
-    shell::Config config;
-    config.serviceBaseUrl = "http://127.0.0.1:1/";
-    std::vector<gui::WindowDef> windows = ui::ClientWindows(config);
+    std::vector<gui::WindowDef> windows = ui::ClientWindows(ClientTestConfig());
     for (gui::WindowDef& window : companion::CompanionWindows()) windows.push_back(window);
     return windows;
 }

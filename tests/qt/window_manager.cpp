@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "child_process.h"
+
 namespace corvale::qt::testing {
 
 namespace {
@@ -58,19 +60,7 @@ WindowManager::WindowManager() {
     if (!running_) std::fprintf(stderr, "qt tests: openbox did not manage the screen\n");
 }
 
-WindowManager::~WindowManager() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-    while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-}
+WindowManager::~WindowManager() { StopChild(pid_, kStopLimit); }
 
 bool RunTool(DesktopProgram& program, const QString& tool, const QStringList& arguments,
              QByteArray* output) {
