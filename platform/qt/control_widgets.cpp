@@ -49,8 +49,11 @@ QWidget* Create(const ControlState& state, QWidget* parent, BrowserHost& browser
             return CreateEdit(state, parent);
         case ControlKind::Label:
             return CreateLabel(parent);
-        case ControlKind::Button:
-            return new QPushButton(parent);
+        case ControlKind::Button: {
+            auto* button = new QPushButton(parent);
+            button->setAutoDefault(true);  // Enter presses the button that has the focus
+            return button;
+        }
         case ControlKind::CheckBox:
             return new QCheckBox(parent);
         case ControlKind::ComboBox:

@@ -146,7 +146,6 @@ void WindowView::showDefaultButton(const QWidget* focus) {
     const QPushButton* shown = focusButton ? focusButton : defaultButtonFor(focus);
     for (auto& [name, control] : controls_) {
         if (auto* button = qobject_cast<QPushButton*>(control.widget)) {
-            button->setAutoDefault(true);  // Enter presses the button that has the focus
             button->setDefault(button == shown);
         }
     }
