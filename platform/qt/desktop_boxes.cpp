@@ -62,14 +62,15 @@ bool BlocksWindows(const gui::Ui& ui) {
 }
 
 // The program works with GBK names only; a name without a GBK form would name another file.
-// Say so rather than pass it on.
-void TellUnusableNames(const QStringList& names) {
+// Say so rather than pass it on, in a note that belongs to the window whose dialog chose them.
+void TellUnusableNames(const QStringList& names, QWidget* owner) {
     if (names.isEmpty()) return;
     auto* note = new QMessageBox(
         QMessageBox::Warning, QString::fromUtf8("信息："),
         QString::fromUtf8("以下名称无法用GBK表示，未被选用：\n") + names.join(QLatin1Char('\n')),
-        QMessageBox::Ok);
+        QMessageBox::Ok, owner);
     note->setAttribute(Qt::WA_DeleteOnClose);
+    if (owner) note->setWindowModality(Qt::WindowModal);
     note->show();
 }
 
@@ -140,7 +141,7 @@ void DesktopFrontend::answerFiles(int box, const QStringList& chosen) {
             unusable << path;
         }
     }
-    TellUnusableNames(unusable);
+    TellUnusableNames(unusable, window(ui_.boxOwner(box)));
     ui_.answerFileDialog(box, std::move(files));
 }
 
@@ -154,7 +155,7 @@ void DesktopFrontend::openFolderDialog(int box, const std::string& title) {
         std::optional<std::string> folder =
             chosen.isEmpty() ? std::optional<std::string>("") : ToGbkExact(chosen.first());
         if (!folder) {
-            TellUnusableNames(chosen);
+            TellUnusableNames(chosen, window(ui_.boxOwner(box)));
             folder = std::string();
         }
         ui_.answerFolderDialog(box, std::move(*folder));
