@@ -21,6 +21,7 @@ std::vector<gui::WindowDef> CompanionWindows() {
          .width = 416,
          .height = 265,
          .modal = false,
+         .defaultButton = companion_window::kStart,
          .controls = {
              {.name = companion_window::kFileNameLine,
               .kind = Label,

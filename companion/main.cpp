@@ -3,6 +3,7 @@
 // window "companion" on the front end chosen on the command line (--frontend=headless|qt) or by
 // CORVALE_FRONTEND.
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,10 +23,14 @@
 #include "platform/gui/ui.h"
 #include "platform/run_frontend.h"
 #include "shell/command_line.h"
+#include "shell/companion_mark.h"
 #include "shell/config.h"
 #include "text/support_log.h"
 
 namespace {
+
+// Kept in the image although nothing reads it here: the client looks for it.
+[[gnu::used]] constexpr std::array kCompanionMark = std::to_array(corvale::shell::kCompanionMark);
 
 constexpr std::string_view kSelfNameOption = "--self-name=";
 

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
   python3 python3-pyftpdlib
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth fonts-noto-cjk openbox xdotool x11-utils qt6-translations-l10n
   clang libclang-rt-14-dev
   librsvg2-bin desktop-file-utils appstream groff-base
   "$@"

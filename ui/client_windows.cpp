@@ -26,6 +26,7 @@ gui::WindowDef LoginWindow() {
             .width = 302,
             .height = 315,
             .modal = true,
+            .defaultButton = login_window::kSignIn,
             .controls = {
                 {.name = "标签1", .kind = Label, .rect = {24, 16, 80, 24}, .text = "帐号："},
                 {.name = login_window::kAccount, .kind = Edit, .rect = {24, 48, 240, 32}},
@@ -57,20 +58,26 @@ gui::WindowDef LoginWindow() {
             }};
 }
 
-// Both passwords are shown in clear so the member can compare them.
 gui::WindowDef RegisterWindow() {
     return {.name = register_window::kWindow,
             .title = "帐号注册",
             .width = 279,
             .height = 392,
             .modal = true,
+            .defaultButton = register_window::kRegister,
             .controls = {
                 {.name = "标签1", .kind = Label, .rect = {9, 8, 80, 24}, .text = "帐号："},
                 {.name = register_window::kAccount, .kind = Edit, .rect = {8, 36, 250, 28}},
                 {.name = "标签2", .kind = Label, .rect = {10, 66, 80, 24}, .text = "密码："},
-                {.name = register_window::kPassword, .kind = Edit, .rect = {9, 94, 249, 28}},
+                {.name = register_window::kPassword,
+                 .kind = Edit,
+                 .rect = {9, 94, 249, 28},
+                 .password = true},
                 {.name = "标签3", .kind = Label, .rect = {9, 127, 80, 24}, .text = "确认密码："},
-                {.name = register_window::kPasswordAgain, .kind = Edit, .rect = {8, 155, 250, 28}},
+                {.name = register_window::kPasswordAgain,
+                 .kind = Edit,
+                 .rect = {8, 155, 250, 28},
+                 .password = true},
                 {.name = "标签4",
                  .kind = Label,
                  .rect = {10, 191, 240, 24},
@@ -98,6 +105,8 @@ gui::WindowDef FolderWindow() {
             .width = 285,
             .height = 228,
             .modal = true,
+            .defaultButton = folder_window::kCreate,
+            .escapeCloses = true,
             .controls = {
                 {.name = "标签1", .kind = Label, .rect = {24, 16, 80, 24}, .text = "我的文件夹："},
                 {.name = folder_window::kFolderChoice, .kind = ComboBox, .rect = {24, 48, 232, 20}},
@@ -179,6 +188,7 @@ gui::WindowDef WithdrawalRecordsWindow() {
             .width = 271,
             .height = 228,
             .modal = true,
+            .escapeCloses = true,
             .controls = {
                 {.name = records_window::kRecords,
                  .kind = Edit,
@@ -195,6 +205,8 @@ gui::WindowDef DownloadWindow() {
         .width = 380,
         .height = 250,
         .modal = false,
+        .defaultButton = download_window::kStart,
+        .escapeCloses = true,
         .controls = {
             {.name = download_window::kAddress, .kind = Edit, .rect = {24, 16, 320, 24}},
             {.name = download_window::kStart,

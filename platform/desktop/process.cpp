@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,6 +155,23 @@ bool OpenWithDesktop(const std::string& target) {
         return false;
     }
     return StartDetached(opener, std::vector<std::string>{"xdg-open", target});
+}
+
+bool IsRunningProgram(const fs::path& file) {
+    struct stat program {};
+    if (::stat(file.c_str(), &program) != 0) return false;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        // /proc/PID/exe leads to the file the process runs, even once that file is renamed.
+        struct stat running {};
+        if (::stat((it->path() / "exe").c_str(), &running) == 0 &&
+            running.st_dev == program.st_dev && running.st_ino == program.st_ino) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace corvale::desktop

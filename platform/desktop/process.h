@@ -30,6 +30,10 @@ bool StartDetached(const std::filesystem::path& program, std::string_view comman
 // opener was found or it could not be started; what the opener then does is not known here.
 bool OpenWithDesktop(const std::string& target);
 
+// Whether some process runs the program in `file` (the same file, whatever name it was started
+// under). Only processes whose executable this user may look at are seen: those of this user.
+bool IsRunningProgram(const std::filesystem::path& file);
+
 // The first executable file `name` in the folders of PATH, or an empty path.
 std::filesystem::path FindOnPath(std::string_view name);
 

@@ -46,6 +46,10 @@ struct ControlDef {
     int selection = -1;              // list/combo initial selection
     std::string tab;                 // name of the tab control holding it ("" = on the window)
     int tabPage = -1;                // page index on that tab control
+    // The button that Enter presses while this control has the keyboard focus ("" = the
+    // window's default button).
+    std::string defaultButton;
+    bool mouseTransparent = false;  // the mouse reaches what lies beneath (a transparent label)
 };
 
 struct MenuDef {
@@ -53,6 +57,7 @@ struct MenuDef {
     std::string owner;               // the control it pops up on
     bool onRelease = false;          // right button released (true) or pressed (false)
     std::vector<std::string> items;  // captions in order
+    std::string deleteKeyItem;       // the item the Delete key chooses on the owner ("" = none)
 };
 
 struct WindowDef {
@@ -61,6 +66,8 @@ struct WindowDef {
     int width = 0;      // design size of the client area
     int height = 0;
     bool modal = false;
+    std::string defaultButton;  // the button Enter presses ("" = none)
+    bool escapeCloses = false;  // Escape closes it as its close box does
     std::vector<ControlDef> controls;
     std::vector<MenuDef> menus;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/gui/ui_impl.h"
 
@@ -40,18 +41,33 @@ void Ui::onMenu(const std::string& heading, const std::string& item, Handler han
     impl_->menuHandlers[{heading, item}] = std::move(handler);
 }
 
+namespace {
+thread_local std::string actingWindow;
+}  // namespace
+
+ActingWindow::ActingWindow(std::string win)
+    : previous_(std::exchange(actingWindow, std::move(win))) {}
+
+ActingWindow::~ActingWindow() { actingWindow = std::move(previous_); }
+
+const std::string& ActingWindow::current() { return actingWindow; }
+
+void Ui::Impl::runHandler(const std::string& win, const Handler& handler, const std::string& what) {
+    ActingWindow acting(win);
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvale: %s failed: %s\n", what.c_str(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "corvale: %s failed\n", what.c_str());
+    }
+}
+
 void Ui::Impl::dispatch(const std::string& win, const std::string& ctl, EventKind kind) {
     auto it = handlers.find({win, ctl, kind});
     if (it == handlers.end() || !it->second) return;
     Handler handler = it->second;
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "corvale: handler of %s %s failed: %s\n", win.c_str(), ctl.c_str(),
-                     e.what());
-    } catch (...) {
-        std::fprintf(stderr, "corvale: handler of %s %s failed\n", win.c_str(), ctl.c_str());
-    }
+    runHandler(win, handler, "handler of " + win + " " + ctl);
 }
 
 void Ui::Impl::reportMissing(const std::string& win, const std::string& ctl) const {

@@ -150,10 +150,14 @@ public:
     void setUrl(const std::string& win, const std::string& view, std::string url);
 
     // --- Messages and dialogs (any thread) ---
+    // Each box belongs to the window that asked: the window whose event (or menu item) is being
+    // handled, or that started the worker asking, when it is still shown; otherwise the newest
+    // window shown. boxOwner tells front ends which window that is ("" when none is shown).
     Answer messageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                       MsgIcon icon = MsgIcon::None);
     std::vector<std::string> openFiles(const FileDialogOptions& options);  // empty = cancelled
     std::string browseFolder(const std::string& title);                  // empty = cancelled
+    std::string boxOwner(int box) const;  // "" when the box is not open or has no owner
 
     // --- Desktop services (any thread) ---
     void openTarget(const std::string& target, const std::string& verb);  // "open" / "explore"
@@ -201,6 +205,10 @@ public:
     InputResult rightButton(const std::string& win, const std::string& ctl, bool released);
     // The item chosen from the menu that is up; empty item: dismissed.
     InputResult chooseMenuItem(const std::string& heading, const std::string& item);
+    // The Delete key on a list with an entry selected: chooses the item its menu gives that key
+    // (MenuDef::deleteKeyItem), as if chosen from the menu. Refused when nothing is selected or
+    // no menu of the list has such an item.
+    InputResult pressDelete(const std::string& win, const std::string& ctl);
     std::string poppedMenu() const;  // heading of the menu that is up, "" none
     // One tick of a timer; *fired tells whether it ticked (interval not 0). Timers tick under a
     // modal window too.

@@ -20,6 +20,7 @@ void Ui::Impl::runBox(const std::shared_ptr<Box>& box, std::function<void(Fronte
         std::lock_guard lock(mutex);
         box->id = nextBox++;
     }
+    box->owner = boxOwnerNow();
     // Runs on the window thread: the box becomes open, then the front end shows it.
     auto open = [this, box, show, fromWindowThread] {
         if (quitting) return;
@@ -42,6 +43,22 @@ void Ui::Impl::runBox(const std::shared_ptr<Box>& box, std::function<void(Fronte
         cv.wait(lock, [&] { return box->answered || quitting.load() || loopEnded.load(); });
     }
     finishBox(box);
+}
+
+std::string Ui::Impl::boxOwnerNow() const {
+    const std::string& acting = ActingWindow::current();
+    if (!acting.empty() && model.windowVisible(acting)) return acting;
+    std::vector<WindowState> windows = model.windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (it->visible) return it->name;
+    }
+    return {};
+}
+
+std::string Ui::boxOwner(int box) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->openBoxes.find(box);
+    return it == impl_->openBoxes.end() ? std::string() : it->second->owner;
 }
 
 // Removes a box that is still open (the program is ending) and tells the front end.

@@ -31,6 +31,7 @@ struct Box {
     Answer answer = Answer::Cancel;
     std::vector<std::string> files;
     std::string folder;
+    std::string owner;  // the window it belongs to, "" none
 };
 
 // What keeps input away from older windows: a modal window (win set) or a box opened on the
@@ -39,6 +40,20 @@ struct Blocker {
     std::uint64_t sequence = 0;
     std::string win;
     int box = 0;
+};
+
+// The window whose event the calling thread is handling: set while a handler runs on the window
+// thread, and handed to the workers it starts, so a box knows which window asked for it.
+class ActingWindow {
+public:
+    explicit ActingWindow(std::string win);
+    ~ActingWindow();
+    ActingWindow(const ActingWindow&) = delete;
+    ActingWindow& operator=(const ActingWindow&) = delete;
+    static const std::string& current();
+
+private:
+    std::string previous_;
 };
 
 struct Ui::Impl {
@@ -94,7 +109,13 @@ struct Ui::Impl {
     void runOnWindowThread(const Handler& fn);
     void runLoop(const std::function<bool()>& done, LoopKind kind);
 
+    // Runs a handler for the window (see ActingWindow); what names it when it fails.
+    void runHandler(const std::string& win, const Handler& handler, const std::string& what);
     void dispatch(const std::string& win, const std::string& ctl, EventKind kind);
+    void runMenuHandler(const std::string& win, const std::string& heading,
+                        const std::string& item);
+    // The window a box opened now belongs to (see Ui::messageBox).
+    std::string boxOwnerNow() const;
     void createWindow(const std::string& win);
     void showWindow(const std::string& win);
     void hideWindow(const std::string& win);

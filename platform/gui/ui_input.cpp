@@ -129,16 +129,29 @@ InputResult Ui::chooseMenuItem(const std::string& heading, const std::string& it
     if (!menu || std::find(menu->items.begin(), menu->items.end(), item) == menu->items.end()) {
         return InputResult::Refused("no item " + item + " in menu " + heading);
     }
-    auto it = impl_->menuHandlers.find({heading, item});
-    if (it != impl_->menuHandlers.end() && it->second) {
-        Handler handler = it->second;
-        try {
-            handler();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "corvale: menu item %s failed: %s\n", item.c_str(), e.what());
-        }
-    }
+    impl_->runMenuHandler(win, heading, item);
     return {};
+}
+
+void Ui::Impl::runMenuHandler(const std::string& win, const std::string& heading,
+                              const std::string& item) {
+    auto it = menuHandlers.find({heading, item});
+    if (it == menuHandlers.end() || !it->second) return;
+    Handler handler = it->second;
+    runHandler(win, handler, "menu item " + item);
+}
+
+InputResult Ui::pressDelete(const std::string& win, const std::string& ctl) {
+    ControlState c;
+    if (InputResult r = impl_->acceptInput(win, ctl, &c); !r.accepted) return r;
+    if (c.selection < 0) return InputResult::Refused("nothing is selected in " + ctl);
+    const WindowDef* def = impl_->model.definition(win);
+    for (const MenuDef& menu : def->menus) {
+        if (menu.owner != ctl || menu.deleteKeyItem.empty()) continue;
+        impl_->runMenuHandler(win, menu.heading, menu.deleteKeyItem);
+        return {};
+    }
+    return InputResult::Refused("the Delete key does nothing on " + ctl);
 }
 
 InputResult Ui::tick(const std::string& win, const std::string& timer, bool* fired) {

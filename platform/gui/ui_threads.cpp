@@ -84,7 +84,13 @@ void Ui::Impl::runLoop(const std::function<bool()>& done, LoopKind kind) {
 
 bool Ui::onWindowThread() const { return impl_->onWindowThread(); }
 
-void Ui::post(Handler task) { impl_->postTask(std::move(task)); }
+void Ui::post(Handler task) {
+    // The task acts for the window the poster acts for.
+    impl_->postTask([task = std::move(task), win = ActingWindow::current()] {
+        ActingWindow acting(win);
+        task();
+    });
+}
 
 void Ui::wake() {
     {
@@ -119,7 +125,8 @@ void Ui::startWorker(Handler work) {
     ++impl_->workers;
     Impl* impl = impl_.get();
     try {
-        std::thread([impl, work = std::move(work)]() mutable {
+        std::thread([impl, work = std::move(work), win = ActingWindow::current()]() mutable {
+            ActingWindow acting(std::move(win));  // a box it opens belongs to that window
             {
                 Handler job = std::move(work);  // destroyed before the count drops
                 try {

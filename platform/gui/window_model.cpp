@@ -59,6 +59,7 @@ WindowState WindowModel::build(const WindowDef& def) const {
         c.enabled = d.enabled;
         c.readOnly = d.readOnly;
         c.password = d.password;
+        c.mouseTransparent = d.mouseTransparent;
         c.multiLine = d.multiLine;
         c.hScroll = d.hScroll;
         c.vScroll = d.vScroll;

@@ -34,6 +34,7 @@ struct ControlState {
     bool enabled = true;
     bool readOnly = false;
     bool password = false;
+    bool mouseTransparent = false;
     bool multiLine = false;
     bool hScroll = false;
     bool vScroll = false;

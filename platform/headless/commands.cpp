@@ -118,6 +118,7 @@ Json ControlReply(const gui::ControlState& c) {
             reply["page"] = c.selection;
             reply["items"] = Captions(c.pages);
             break;
+        case gui::ControlKind::Edit: reply["masked"] = c.password; break;
         case gui::ControlKind::CheckBox: reply["checked"] = c.checked; break;
         case gui::ControlKind::ProgressBar: reply["pos"] = c.progress; break;
         case gui::ControlKind::Timer: reply["interval"] = c.interval; break;

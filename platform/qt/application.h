@@ -10,8 +10,9 @@ namespace corvale::qt {
 // Its shared OpenGL context is made later, with the first web view.
 void PrepareApplication();
 // Right after: one style everywhere, a font with Chinese glyphs at the size the design's
-// controls were laid out for, and no quitting by Qt when a window closes (the window model
-// decides when the program ends).
+// controls were laid out for, Qt's own texts in Chinese (the member's Chinese locale, else
+// simplified Chinese), and no quitting by Qt when a window closes (the window model decides
+// when the program ends).
 void SetUpApplication(QApplication& app);
 
 }  // namespace corvale::qt

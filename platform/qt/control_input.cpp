@@ -91,6 +91,7 @@ void WindowView::connectInput(const std::string& ctl, Control& control) {
                 new RightButtonFilter(list, [this, win, ctl](bool released) {
                     input(ctl, [&] { return ui_.rightButton(win, ctl, released); });
                 }));
+            connectListKeys(ctl, control);
             break;
         }
         case gui::ControlKind::Tab:

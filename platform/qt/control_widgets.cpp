@@ -12,6 +12,7 @@
 
 #include "platform/qt/gbk_text.h"
 #include "platform/qt/html_view.h"
+#include "platform/qt/label_text.h"
 #include "platform/qt/tab_control.h"
 
 namespace corvale::qt {
@@ -20,7 +21,6 @@ namespace {
 
 using gui::ControlKind;
 
-constexpr int kLabelLinePixels = 13;
 using gui::ControlState;
 
 QWidget* CreateEdit(const ControlState& state, QWidget* parent) {
@@ -33,6 +33,7 @@ QWidget* CreateEdit(const ControlState& state, QWidget* parent) {
         return edit;
     }
     auto* edit = new QPlainTextEdit(parent);
+    edit->setTabChangesFocus(true);  // Tab moves on, as it does from every other control
     // Without a horizontal scroll bar, lines wrap at the box's width.
     edit->setLineWrapMode(state.hScroll ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     edit->setHorizontalScrollBarPolicy(state.hScroll ? Qt::ScrollBarAlwaysOn
@@ -46,15 +47,13 @@ QWidget* Create(const ControlState& state, QWidget* parent, BrowserHost& browser
     switch (state.kind) {
         case ControlKind::Edit:
             return CreateEdit(state, parent);
-        case ControlKind::Label: {
-            auto* label = new QLabel(parent);
-            label->setTextFormat(Qt::RichText);  // only for the line height; see LabelHtml
-            label->setWordWrap(true);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            return label;
+        case ControlKind::Label:
+            return CreateLabel(parent);
+        case ControlKind::Button: {
+            auto* button = new QPushButton(parent);
+            button->setAutoDefault(true);  // Enter presses the button that has the focus
+            return button;
         }
-        case ControlKind::Button:
-            return new QPushButton(parent);
         case ControlKind::CheckBox:
             return new QCheckBox(parent);
         case ControlKind::ComboBox:
@@ -80,21 +79,6 @@ QWidget* Create(const ControlState& state, QWidget* parent, BrowserHost& browser
             return nullptr;
     }
     return nullptr;
-}
-
-// A label's text as it is (nothing in it is markup), in lines one pixel apart. The labels were laid
-// out for a desktop font whose lines are as high as its characters; a CJK font's own line height
-// would push the last lines of a long label out of its box.
-QString LabelHtml(const QString& text) {
-    QString html;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        html += QStringLiteral(
-                    "<p style=\"margin:0; white-space:pre-wrap; line-height:%1px;"
-                    " -qt-line-height-type:fixed;\">%2</p>")
-                    .arg(kLabelLinePixels)
-                    .arg(line.toHtmlEscaped());
-    }
-    return html;
 }
 
 // A button caption shows "&" as it is rather than as a shortcut mark.
@@ -180,8 +164,7 @@ void ShowKind(QWidget* widget, const ControlState& state, const ControlState* be
             }
             break;
         case ControlKind::Label:
-            if (textChanged)
-                static_cast<QLabel*>(widget)->setText(LabelHtml(ShownLines(state.text)));
+            if (textChanged) ShowLabelText(static_cast<QLabel*>(widget), ShownLines(state.text));
             break;
         case ControlKind::Button:
             if (textChanged) static_cast<QPushButton*>(widget)->setText(Caption(state.text));
@@ -224,6 +207,7 @@ QWidget* CreateControlWidget(const ControlState& state, QWidget* parent, Browser
     if (!widget) return nullptr;
     widget->setObjectName(QString::fromStdString(state.name));
     widget->setGeometry(state.rect.left, state.rect.top, state.rect.width, state.rect.height);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents, state.mouseTransparent);
     return widget;
 }
 

@@ -2,7 +2,7 @@
 // The widget of each control kind, and how it shows a control's state. Window thread only.
 //
 //   edit box      QLineEdit (password boxes masked with "*"), or QPlainTextEdit when multi-line
-//   label         QLabel (plain text, wrapped)
+//   label         QLabel (plain text, wrapped, fitted to its box: label_text.h)
 //   button        QPushButton          check box     QCheckBox
 //   combo box     QComboBox (drop-down list)         list box      QListWidget
 //   tab control   TabControl           HTML view     HtmlView

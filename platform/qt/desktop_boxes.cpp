@@ -62,14 +62,15 @@ bool BlocksWindows(const gui::Ui& ui) {
 }
 
 // The program works with GBK names only; a name without a GBK form would name another file.
-// Say so rather than pass it on.
-void TellUnusableNames(const QStringList& names) {
+// Say so rather than pass it on, in a note that belongs to the window whose dialog chose them.
+void TellUnusableNames(const QStringList& names, QWidget* owner) {
     if (names.isEmpty()) return;
     auto* note = new QMessageBox(
         QMessageBox::Warning, QString::fromUtf8("信息："),
         QString::fromUtf8("以下名称无法用GBK表示，未被选用：\n") + names.join(QLatin1Char('\n')),
-        QMessageBox::Ok);
+        QMessageBox::Ok, owner);
     note->setAttribute(Qt::WA_DeleteOnClose);
+    if (owner) note->setWindowModality(Qt::WindowModal);
     note->show();
 }
 
@@ -77,19 +78,19 @@ void TellUnusableNames(const QStringList& names) {
 
 void DesktopFrontend::showBox(int box, QWidget* dialog) {
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (BlocksWindows(ui_)) {
-        dialog->setWindowModality(Qt::ApplicationModal);
-    } else {
-        dialog->setWindowModality(Qt::NonModal);  // a message box is modal unless told otherwise
-    }
+    // A box opened on the window thread blocks every window beneath it, as the Ui records; a
+    // worker's box blocks the window that asked, and the worker waits.
+    dialog->setWindowModality(BlocksWindows(ui_) ? Qt::ApplicationModal : Qt::WindowModal);
+    // The box belongs to its window: the window manager keeps it above that window. Under a
+    // modal window that is not the box's own, it belongs to the modal window instead, so the
+    // member can still reach it.
+    QWidget* owner = window(ui_.boxOwner(box));
+    if (owner && !owner->isVisible()) owner = nullptr;
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && dialog->windowModality() == Qt::NonModal) {
-        // Beside a modal window, but not beneath it: a window that belongs to the modal one is not
-        // blocked by it, and this box blocks nothing itself.
-        dialog->winId();
-        if (QWindow* handle = dialog->windowHandle()) {
-            handle->setTransientParent(modal->windowHandle());
-        }
+    if (modal && modal != owner) owner = modal;
+    dialog->winId();
+    if (QWindow* handle = dialog->windowHandle(); handle && owner) {
+        handle->setTransientParent(owner->windowHandle());
     }
     boxes_[box] = dialog;
     dialog->show();
@@ -140,7 +141,7 @@ void DesktopFrontend::answerFiles(int box, const QStringList& chosen) {
             unusable << path;
         }
     }
-    TellUnusableNames(unusable);
+    TellUnusableNames(unusable, window(ui_.boxOwner(box)));
     ui_.answerFileDialog(box, std::move(files));
 }
 
@@ -154,7 +155,7 @@ void DesktopFrontend::openFolderDialog(int box, const std::string& title) {
         std::optional<std::string> folder =
             chosen.isEmpty() ? std::optional<std::string>("") : ToGbkExact(chosen.first());
         if (!folder) {
-            TellUnusableNames(chosen);
+            TellUnusableNames(chosen, window(ui_.boxOwner(box)));
             folder = std::string();
         }
         ui_.answerFolderDialog(box, std::move(*folder));

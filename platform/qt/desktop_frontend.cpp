@@ -215,7 +215,9 @@ void DesktopFrontend::popupMenu(const std::string& win, const gui::MenuDef& menu
         });
     });
     menu_ = popup;
-    popup->popup(QCursor::pos() + QPoint(kMenuOffset, kMenuOffset));
+    WindowView* view = window(win);
+    std::optional<QPoint> anchor = view ? view->keyboardMenuAnchor() : std::nullopt;
+    popup->popup(anchor ? *anchor : QCursor::pos() + QPoint(kMenuOffset, kMenuOffset));
 }
 
 QMenu* DesktopFrontend::poppedMenu() const {

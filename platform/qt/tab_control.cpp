@@ -14,9 +14,10 @@ TabControl::TabControl(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this
     bar_->setUsesScrollButtons(true);
     bar_->setDrawBase(false);
     // The design fits nine four-character captions across a 635-pixel control: tabs keep a
-    // narrow margin around their captions.
+    // narrow margin around their captions. The bar is no higher than the space above the
+    // highest controls of the pages (26 pixels), which it would cover.
     bar_->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 4px 7px; margin-right: 1px; border: 1px solid #b4b4b4;"
+        "QTabBar::tab { padding: 3px 7px; margin-right: 1px; border: 1px solid #b4b4b4;"
         " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
         " background: #e4e4e4; }"
         "QTabBar::tab:selected { background: #fafafa; }"

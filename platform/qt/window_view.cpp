@@ -1,5 +1,6 @@
 #include "platform/qt/window_view.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
 
@@ -19,6 +20,13 @@ WindowView::WindowView(gui::Ui& ui, BrowserHost& browsers, const gui::WindowStat
     setObjectName(QString::fromStdString(state.name));
     setWindowTitle(FromGbk(state.title));
     setFixedSize(state.width, state.height);  // the client area, as designed
+    if (const gui::WindowDef* def = ui.model().definition(state.name)) {
+        windowDefaultButton_ = def->defaultButton;
+        escapeCloses_ = def->escapeCloses;
+        for (const gui::ControlDef& c : def->controls) {
+            if (!c.defaultButton.empty()) defaultButtons_[c.name] = c.defaultButton;
+        }
+    }
     for (const gui::ControlState& c : state.controls) {
         Control& control = controls_[c.name];
         control.shown = c;
@@ -29,7 +37,11 @@ WindowView::WindowView(gui::Ui& ui, BrowserHost& browsers, const gui::WindowStat
     }
 }
 
-WindowView::~WindowView() = default;
+WindowView::~WindowView() {
+    // The widgets below go after this object's own members: a focus change their end brings
+    // about must not reach showDefaultButton any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void WindowView::build() {
     if (built_) return;
@@ -44,6 +56,10 @@ void WindowView::build() {
         Control& control = controls_.at(name);
         if (control.shown.kind != gui::ControlKind::Tab) addControl(control);
     }
+    orderTabStops();
+    showDefaultButton(nullptr);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { showDefaultButton(now); });
     applying_ = false;
 }
 
@@ -140,6 +156,10 @@ void WindowView::closeEvent(QCloseEvent* event) {
     // The close box asks the model (may-close query, then destroy); the view goes away when the
     // model destroys the window, never by Qt's own closing.
     event->ignore();
+    requestClose();
+}
+
+void WindowView::requestClose() {
     if (retired_) return;
     std::string win = name_;
     gui::Ui* ui = &ui_;

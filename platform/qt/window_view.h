@@ -9,10 +9,12 @@
 // window made hidden, as the main window is behind the login window, costs its timers only
 // until then.
 
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "platform/gui/window_model.h"
 #include "platform/qt/change_queue.h"
 
+class QPushButton;
 class QTimer;
 
 namespace corvale::qt {
@@ -48,9 +51,16 @@ public:
     void build();
     // The widget of a control (made if not yet); nullptr for timers and unknown names.
     QWidget* controlWidget(const std::string& ctl);
+    // Where a pop-up menu opened from the keyboard goes (global coordinates): set while the
+    // Menu key or Shift+F10 on a list raises the list's menus, empty otherwise (menus opened by
+    // the mouse go to the cursor).
+    std::optional<QPoint> keyboardMenuAnchor() const { return menuAnchor_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter presses the default button of the control that has the focus; Escape closes a
+    // window whose definition says so.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Control {
@@ -63,6 +73,16 @@ private:
 
     void addControl(Control& control);
     void connectInput(const std::string& ctl, Control& control);
+    void connectListKeys(const std::string& ctl, Control& control);
+    // Tab moves through the controls as they are seen: row by row, each row from the left; the
+    // controls on a tab page follow the tab bar.
+    void orderTabStops();
+    // The control whose widget is or holds widget; "" when none.
+    std::string controlOf(const QWidget* widget) const;
+    QPushButton* defaultButtonFor(const QWidget* focus) const;
+    void showDefaultButton(const QWidget* focus);
+    // The close box's way: the Ui asks the window's may-close query, then destroys it.
+    void requestClose();
     void connectTimer(const std::string& ctl, Control& control);
     void showState(Control& control, const gui::ControlState& state, bool first,
                    bool addressSet = false);
@@ -76,6 +96,10 @@ private:
     const std::uint64_t serial_;
     std::map<std::string, Control> controls_;
     std::vector<std::string> order_;  // the controls in the window's order
+    std::map<std::string, std::string> defaultButtons_;  // control -> its Enter button
+    std::string windowDefaultButton_;
+    bool escapeCloses_ = false;
+    std::optional<QPoint> menuAnchor_;
     bool built_ = false;
     bool applying_ = false;
     bool retired_ = false;

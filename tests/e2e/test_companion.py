@@ -15,6 +15,9 @@ from file_server import FileServer
 
 COMPANION_BIN = os.environ.get("CORVALE_COMPANION_BIN") or str(
     common.REPO_ROOT / "build" / "companion" / "corvale-companion")
+# The companion as the client carries it and writes it out.
+COMPANION_IMAGE = os.environ.get("CORVALE_COMPANION_IMAGE") or str(
+    common.REPO_ROOT / "build" / "updown" / "corvale-companion-stripped")
 QUESTION = "下载完毕！是否打开文件？"
 SERVICE_PAGE = ("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=GBK\">"
                 "</head><body><p>文件大小：{size}&nbsp;</p>\n{md5}<p>下载地址：{name}</p>\n"
@@ -309,7 +312,7 @@ class CompanionLaunch(common.ClientTestCase):
         return self.home.tmp / f"corvale-{os.getuid()}"
 
     def test_writes_the_companion_under_the_file_id_and_starts_it(self):
-        image = Path(COMPANION_BIN).read_bytes()
+        image = Path(COMPANION_IMAGE).read_bytes()
         for index in (0, 1, 0):
             self.download_selected(index)
             spawned = self.client.wait_event(lambda e: e["event"] == "spawn", what="a spawn")
@@ -317,8 +320,41 @@ class CompanionLaunch(common.ClientTestCase):
             self.assertEqual((spawned["path"], spawned["cmdline"]), (str(path), str(path)))
             self.assertEqual(path.read_bytes(), image)
             self.assertEqual(stat.S_IMODE(path.stat().st_mode), 0o700)
-        self.assertEqual(sorted(p.name for p in self.companion_folder().glob("_*_.exe")),
-                         sorted(f"_{file_id}_.exe" for file_id in set(self.ids[:2])))
+            # The one written before is gone (nothing runs it: headless starts nothing).
+            self.assertEqual([p.name for p in self.companion_folder().glob("_*_.exe")],
+                             [path.name])
+        # Small: stripped of symbols and debug information.
+        self.assertNotIn(b".debug_info", image)
+        self.assertNotIn(b".symtab", image)
+
+    def test_old_copies_go_at_the_next_launch_and_nothing_else(self):
+        folder = self.companion_folder()
+        image = Path(COMPANION_IMAGE).read_bytes()
+        old = folder / "_-1_.exe"
+        running = folder / "_9001_.exe"
+        for copy in (old, running):
+            copy.write_bytes(image)
+            copy.chmod(0o700)
+        # What is not ours: other content, another name, a link to a copy.
+        foreign = {folder / "_9002_.exe": b"#!/bin/sh\nexit 0\n",
+                   folder / "_9003_.exe.txt": image, folder / "notes.txt": b"keep"}
+        for path, content in foreign.items():
+            path.write_bytes(content)
+        linked = folder / "_9004_.exe"
+        linked.symlink_to(running)
+        companion = Driver([str(running), "--frontend=headless", "--manual-timers"],
+                           env=dict(self.service.client_env(), **self.home.env()))
+        self.addCleanup(self._shutdown, companion)
+        common.wait_idle(companion)
+        self.download_selected(0)
+        self.client.wait_event(lambda e: e["event"] == "spawn", what="a spawn")
+        self.assertFalse(old.exists())
+        self.assertEqual(sorted(p.name for p in folder.iterdir()),
+                         sorted([running.name, linked.name, f"_{self.ids[0]}_.exe"] +
+                                [path.name for path in foreign]))
+        self.assertEqual(running.read_bytes(), image)
+        for path, content in foreign.items():
+            self.assertEqual(path.read_bytes(), content)
 
     def test_something_planted_at_the_name_is_never_started(self):
         victim = self.home.root / "victim"

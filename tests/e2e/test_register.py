@@ -107,6 +107,19 @@ class RegisterTest(common.ClientTestCase):
         self.assertEqual([common.text(client, "register", name)
                           for name in ("编辑框1", "编辑框2", "编辑框3")], ["", "", ""])
 
+    def test_password_boxes_mask_what_is_typed(self):
+        client = self.start_client()
+        self.open_register_window(client)
+        # (window, box) -> whether it masks: every password box, and only those.
+        boxes = {
+            ("login", "编辑框1"): False, ("login", "编辑框2"): True,
+            ("register", "编辑框1"): False, ("register", "编辑框2"): True,
+            ("register", "编辑框3"): True,
+            ("main", "编辑框6"): False, ("main", "编辑框7"): False,
+            ("main", "编辑框29"): True, ("main", "编辑框28"): True,
+        }
+        self.assertEqual({box: client.get(*box)["masked"] for box in boxes}, boxes)
+
 
 class RecoveryTest(common.ClientTestCase):
 

@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -82,8 +84,10 @@ TEST(QtBoxes, AWorkersMessageBoxShowsItsTextsAndReturnsTheButtonClicked) {
         EXPECT_EQ(box->text(), QString("发现新版本，是否马上更新？\n第二行"));
         EXPECT_EQ(box->icon(), QMessageBox::Question);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-        // A worker's box blocks no window.
-        EXPECT_EQ(box->windowModality(), Qt::NonModal);
+        // A worker's box belongs to its window (here the only one) and blocks that window only.
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->windowHandle()->transientParent(),
+                  program.frontend.window("main")->windowHandle());
         Click(box->button(QMessageBox::No));
         ASSERT_TRUE(program.pumpUntil([&] { return answered.load(); }));
         EXPECT_EQ(answer, gui::Answer::No);
@@ -130,6 +134,40 @@ TEST(QtBoxes, ABoxOfTheWindowThreadBlocksTheWindowsBeneath) {
         });
         EXPECT_EQ(program.ui.messageBox(Gbk("已复制"), Gbk("信息："), gui::MsgButtons::Ok),
                   gui::Answer::Ok);
+    });
+}
+
+// A button's text as the member reads it: without the mark of its shortcut.
+QString Shown(const QAbstractButton* button) { return button->text().remove(QLatin1Char('&')); }
+
+TEST(QtBoxes, StandardButtonsAndTheFileDialogReadChinese) {
+    DesktopProgram program(SampleWindows());
+    program.run("main", [&] {
+        std::atomic<int> answered = 0;
+        program.ui.startWorker([&] {
+            program.ui.messageBox(Gbk("发现新版本，是否马上更新？"), Gbk("信息："),
+                                  gui::MsgButtons::YesNo);
+            program.ui.messageBox(Gbk("已复制"), Gbk("信息："), gui::MsgButtons::Ok);
+            program.ui.openFiles({});
+            answered = 3;
+        });
+        auto* question = WaitForBox<QMessageBox>(program);
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(Shown(question->button(QMessageBox::Yes)).startsWith(QString("是")));
+        EXPECT_TRUE(Shown(question->button(QMessageBox::No)).startsWith(QString("否")));
+        question->button(QMessageBox::Yes)->click();
+        auto* note = WaitForBox<QMessageBox>(program);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(Shown(note->button(QMessageBox::Ok)), QString("确定"));
+        note->button(QMessageBox::Ok)->click();
+        auto* dialog = WaitForBox<QFileDialog>(program);
+        ASSERT_NE(dialog, nullptr);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_TRUE(Shown(buttons->button(QDialogButtonBox::Open)).startsWith(QString("打开")));
+        EXPECT_TRUE(Shown(buttons->button(QDialogButtonBox::Cancel)).startsWith(QString("取消")));
+        static_cast<QDialog*>(dialog)->reject();
+        EXPECT_TRUE(program.pumpUntil([&] { return answered.load() == 3; }));
     });
 }
 

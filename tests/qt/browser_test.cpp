@@ -105,6 +105,25 @@ TEST(QtBrowser, ASignInDoneByTheProgramIsSeenByThePages) {
     });
 }
 
+TEST(QtBrowser, AnAddressThatCannotBeReachedShowsAChinesePageThatCanTryAgain) {
+    std::string unreachable;
+    {
+        TinyHttpServer gone([](const HttpRequest&) { return HttpAnswer(); });
+        unreachable = gone.url("/sc/index2.php?zh=k&ml=0");
+    }  // nothing listens there any more
+    DesktopProgram program(WebWindow());
+    program.run("web", [&] {
+        program.ui.setUrl("web", "超文本浏览框1", unreachable);
+        ASSERT_TRUE(program.pumpUntil([&] { return Title(program) == "无法打开网页"; }, kPageLimit))
+            << Title(program).toStdString();
+        // Trying again loads the address itself: the page stands at that address.
+        auto* view =
+            dynamic_cast<HtmlView*>(program.frontend.controlWidget("web", "超文本浏览框1"));
+        EXPECT_EQ(view->content()->property("url").toUrl(),
+                  QUrl(QString::fromStdString(unreachable)));
+    });
+}
+
 TEST(QtBrowser, ALocalFileUnderAChineseNameIsShownAndShownAnewWhenPointedAtAgain) {
     QTemporaryDir folder;
     QString path = WriteGbkPage(folder);

@@ -21,6 +21,7 @@
 #include "text/charset.h"
 #include "ui/client_windows.h"
 #include "ui/event_table.h"
+#include "window_manager.h"
 
 namespace corvale::qt::testing {
 namespace {
@@ -121,6 +122,27 @@ TEST(QtClientSignIn, AMemberSignsInAndOpensAFolderThroughTheRealWindows) {
                                           QString("年度总结.doc"));
                      },
                      nullptr},
+                });
+    EXPECT_EQ(client.app().session.get().accountName, "demo");
+}
+
+// As a member does it with the real keyboard: the account, Tab to the password, Enter.
+TEST(QtClientSignIn, EnterInTheLoginWindowSignsIn) {
+    ClientOnStandin client;
+    ASSERT_TRUE(client.standin().ok());
+    DesktopProgram& program = client.program();
+    client.program().runSteps(
+        "main", {
+                    {"the login window shows", [&] { return client.windowShown("login"); },
+                     [&] {
+                         ASSERT_TRUE(ActivateAndClick(program, program.widget("login", "编辑框1")));
+                         ASSERT_TRUE(Xdotool(program, {"type", "--delay", "20", "demo"}));
+                         ASSERT_TRUE(Xdotool(program, {"key", "Tab"}));
+                         ASSERT_TRUE(Xdotool(program, {"type", "--delay", "20", "demo123"}));
+                         EXPECT_EQ(program.ui.text("login", "编辑框2"), "demo123");
+                         ASSERT_TRUE(Xdotool(program, {"key", "Return"}));
+                     }},
+                    {"the main window shows", [&] { return !program.ui.exists("login"); }, nullptr},
                 });
     EXPECT_EQ(client.app().session.get().accountName, "demo");
 }

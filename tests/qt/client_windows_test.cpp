@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTextLayout>
 
+#include "client_test_config.h"
 #include "desktop_program.h"
 #include "platform/qt/gbk_text.h"
 #include "platform/qt/tab_control.h"
@@ -26,18 +27,6 @@ namespace corvale::qt::testing {
 namespace {
 
 using text::Gbk;
-
-shell::Config TestConfig() {
-    shell::Config config;
-    config.serviceBaseUrl = "http://127.0.0.1:1/";
-    config.folderBaseUrl = "http://127.0.0.1:2/";
-    config.downloadBaseUrl = "http://127.0.0.1:3/";
-    config.ftpHost = "127.0.0.1:4";
-    config.ftpUser = "uplink";
-    config.ftpPassword = "Tq8wLmZr3VxKp2Nd";
-    config.version = "55";
-    return config;
-}
 
 // Where the pictures are kept, for a person to look at after the run.
 QString PictureFolder() {
@@ -92,7 +81,7 @@ void ExpectChineseDrawn(const QString& chinese, QWidget* widget, const QImage& p
 }
 
 TEST(QtClientWindows, EveryWindowOpensAtItsDesignSizeWithNoHiddenFieldShowing) {
-    DesktopProgram program(ui::ClientWindows(TestConfig()));
+    DesktopProgram program(ui::ClientWindows(ClientTestConfig()));
     program.run("main", [&] {
         for (int page = 0; page < 9; ++page) {
             program.ui.setCurrentPage("main", "选择夹1", page);
@@ -113,7 +102,7 @@ TEST(QtClientWindows, EveryWindowOpensAtItsDesignSizeWithNoHiddenFieldShowing) {
 }
 
 TEST(QtClientWindows, TheLoginWindowIsDrawnWithChineseTexts) {
-    DesktopProgram program(ui::ClientWindows(TestConfig()));
+    DesktopProgram program(ui::ClientWindows(ClientTestConfig()));
     program.run("main", [&] {
         program.ui.show("login");
         WindowView* login = nullptr;
@@ -135,7 +124,7 @@ TEST(QtClientWindows, TheLoginWindowIsDrawnWithChineseTexts) {
 }
 
 TEST(QtClientWindows, TheSignedInMainWindowShowsItsListsInChinese) {
-    DesktopProgram program(ui::ClientWindows(TestConfig()));
+    DesktopProgram program(ui::ClientWindows(ClientTestConfig()));
     program.run("main", [&] {
         // As the loaders leave it after a sign-in: a worker fills the lists of "管理文件".
         program.ui.startWorker([&] {

@@ -24,8 +24,10 @@ namespace {
 
 using text::Gbk;
 
-// What a label shows, as plain text.
+// What a label shows, as plain text; a text too long for its box is cut short there and shown
+// whole in the label's tool tip.
 QString LabelShows(QLabel* label) {
+    if (!label->toolTip().isEmpty()) return label->toolTip();
     QTextDocument shown;
     shown.setHtml(label->text());
     return shown.toPlainText();

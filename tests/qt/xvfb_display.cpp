@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "child_process.h"
+
 namespace corvale::qt::testing {
 
 namespace {
@@ -65,18 +67,6 @@ XvfbDisplay::XvfbDisplay() {
     ::setenv("DISPLAY", display_.c_str(), 1);
 }
 
-XvfbDisplay::~XvfbDisplay() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-    while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
+XvfbDisplay::~XvfbDisplay() { StopChild(pid_, kStopLimit); }
 
 }  // namespace corvale::qt::testing

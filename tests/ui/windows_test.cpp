@@ -426,8 +426,8 @@ TEST_F(WindowsTest, TimersInputModesAndDisabledButtons) {
 TEST(WindowDefinitions, PasswordAndMultiLineBoxes) {
     const std::vector<gui::WindowDef> windows = AllWindows();
     EXPECT_TRUE(FindControl(FindWindow(windows, "login"), "编辑框2").password);
-    EXPECT_FALSE(FindControl(FindWindow(windows, "register"), "编辑框2").password);
-    EXPECT_FALSE(FindControl(FindWindow(windows, "register"), "编辑框3").password);
+    EXPECT_TRUE(FindControl(FindWindow(windows, "register"), "编辑框2").password);
+    EXPECT_TRUE(FindControl(FindWindow(windows, "register"), "编辑框3").password);
 
     const gui::ControlDef& log = FindControl(FindWindow(windows, "main"), "日志编辑框");
     EXPECT_TRUE(log.multiLine && log.hScroll && log.vScroll);
