@@ -379,8 +379,11 @@ class ScriptedServerTest(UploadCase):
         self.assertEqual(len(server.commands), len(cases))
         for (name, type_command), commands in zip(cases, server.commands):
             with self.subTest(name=name):
+                # A binary upload asks for the stored size after the transfer; this server
+                # does not know SIZE, so its 226 is taken for the whole file.
+                size = [f"SIZE /web/{name}"] if type_command == "TYPE I" else []
                 self.assertEqual(commands, ["USER someone", "PASS s3cret", type_command, "PASV",
-                                            f"STOR /web/{name}", "QUIT"])
+                                            f"STOR /web/{name}", *size, "QUIT"])
         self.assertEqual(server.received, [b"a\nb", b"a\r\nb", b"a\r\nb"])
 
         # The fields are read afresh: a new password applies to the next file.
