@@ -186,6 +186,8 @@ private:
             if (Verdict end = AskWhatTheServerHolds(target, &held)) return *end;
             from = held.value_or(0);
             if (from > 0 && from == fileSize_) {  // an earlier try got it all there
+                state_.bytes = from;
+                Notice(NoticeContinued, static_cast<double>(from));
                 Quit();
                 return TryEnd::Stored;
             }

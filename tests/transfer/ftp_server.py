@@ -18,6 +18,8 @@ Faults (--fault, several joined by ","):
   cut-then-exit=N     the same, and then the server ends: it is gone for good
   short-store=N       the first upload that ends well is answered 226, but N bytes of its end
                       are then lost
+  lose-226            the first upload that ends well is kept, but the control connection
+                      closes instead of answering 226
   no-size             SIZE is answered 502
   no-rest             REST is answered 502
 """
@@ -35,7 +37,8 @@ from pyftpdlib.log import logger
 from pyftpdlib.servers import FTPServer
 
 FAULTS = ("none", "refuse-login", "refuse-stor", "refuse-pasv", "dead-data", "stall-data",
-          "cut-at", "cut-and-change", "cut-then-exit", "short-store", "no-size", "no-rest")
+          "cut-at", "cut-and-change", "cut-then-exit", "short-store", "lose-226", "no-size",
+          "no-rest")
 CUTS = ("cut-at", "cut-and-change", "cut-then-exit")
 
 
@@ -61,6 +64,7 @@ def main():
     faults = args.fault
     cut = next(({"kind": name, "at": faults[name]} for name in CUTS if name in faults), None)
     short_store = {"bytes": faults.get("short-store")}
+    lose_226 = {"armed": "lose-226" in faults}
 
     log_folder = os.path.dirname(os.path.abspath(args.log))
     command_log = open(args.log, "ab", buffering=0)
@@ -86,6 +90,16 @@ def main():
                 self.cut_connection()
 
         handle_read_event = handle_read
+
+        def close(self):
+            lose = (lose_226["armed"] and not self._closed and self.receive
+                    and self.transfer_finished)
+            if lose:
+                lose_226["armed"] = False
+                self._resp = ()
+            super().close()
+            if lose:
+                self.cmd_channel.close()
 
         def cut_connection(self):
             """Resets the data connection (RST), keeps what arrived, answers 426."""

@@ -201,20 +201,22 @@ TEST(FtpUpload, TransientFaultsAreRepairedByAnotherTry) {
         std::vector<std::string> expected;  // commands the repair must have sent
         std::vector<std::string> unwanted;  // commands it must not have sent
         bool continued;                     // went on from the server's bytes (code 19)
+        int stores;                         // STOR and APPE commands in all
     };
+    // clang-format off
     const Case cases[] = {
-        {"cut-at=" + cutAt,
-         "a.rar",
-         {"SIZE /web/a.rar", "RETR /web/a.rar", "REST " + cutAt},
-         {"APPE"},
-         true},
-        {"cut-at=" + cutAt + ",no-rest", "a.rar", {"APPE /web/a.rar"}, {}, true},
-        {"cut-at=0", "a.rar", {"SIZE /web/a.rar"}, {"REST"}, false},  // reset before any byte
-        {"cut-and-change=" + cutAt, "a.rar", {"RETR /web/a.rar"}, {"APPE"}, false},
-        {"cut-at=" + cutAt + ",no-size", "a.rar", {}, {"REST", "APPE"}, false},
-        {"cut-at=" + cutAt, "a.7z", {}, {"SIZE", "REST", "APPE"}, false},  // ASCII
-        {"short-store=1000", "a.rar", {"REST " + std::to_string(kSize - 1000)}, {}, true},
+        {"cut-at=" + cutAt, "a.rar",
+         {"SIZE /web/a.rar", "RETR /web/a.rar", "REST " + cutAt}, {"APPE"}, true, 2},
+        {"cut-at=" + cutAt + ",no-rest", "a.rar", {"APPE /web/a.rar"}, {}, true, 2},
+        {"cut-at=0", "a.rar", {"SIZE /web/a.rar"}, {"REST"}, false, 2},  // reset before any byte
+        {"cut-and-change=" + cutAt, "a.rar", {"RETR /web/a.rar"}, {"APPE"}, false, 2},
+        {"cut-at=" + cutAt + ",no-size", "a.rar", {}, {"REST", "APPE"}, false, 2},
+        {"cut-at=" + cutAt, "a.7z", {}, {"SIZE", "REST", "APPE"}, false, 2},  // ASCII
+        {"short-store=1000", "a.rar", {"REST " + std::to_string(kSize - 1000)}, {}, true, 2},
+        // The whole file arrived, but its 226 did not: the server's copy is found complete.
+        {"lose-226", "a.rar", {"RETR /web/a.rar"}, {"APPE"}, true, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault + " " + c.name);
         FtpTestServer server(c.fault);
@@ -237,6 +239,7 @@ TEST(FtpUpload, TransientFaultsAreRepairedByAnotherTry) {
         EXPECT_EQ(log.Count(NoticeContinued), c.continued ? 1 : 0);
         const auto commands = server.Commands();
         EXPECT_EQ(CountCommands(commands, "USER"), 2);
+        EXPECT_EQ(CountCommands(commands, "STOR") + CountCommands(commands, "APPE"), c.stores);
         for (const std::string& command : c.expected) EXPECT_TRUE(HasCommand(commands, command));
         for (const std::string& command : c.unwanted) EXPECT_FALSE(HasCommand(commands, command));
     }
