@@ -197,8 +197,14 @@ void RestoreUploadQueue(shell::App& app) {
             kept = ParseQueueFile(std::string(std::istreambuf_iterator<char>(in), {}));
         }
         for (QueuedFile& file : kept) {
-            if (Any(state, file.path)) continue;  // chosen again meanwhile
             const std::optional<FileStamp> stamp = StampOf(file.path);
+            if (QueuedFile* chosen = Any(state, file.path)) {
+                // Chosen again meanwhile: it still goes on where it stopped, if unchanged.
+                if (file.stage != Stage::Waiting && chosen->stage == Stage::Waiting && stamp &&
+                    Unchanged(file, *stamp))
+                    *chosen = {file.path, file.size, file.modifiedNs, Stage::Begun};
+                continue;
+            }
             if (!stamp || !Unchanged(file, *stamp)) {
                 app.log(text::Gbk(stamp ? "上传队列中的文件已被修改，已移出队列："
                                         : "上传队列中的文件已不存在，已移出队列：") +
