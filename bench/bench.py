@@ -79,8 +79,8 @@ class Measured:
         return float(match.group(1))
 
 
-def run(command, timeout=RUN_TIMEOUT_S, env=None):
-    """Runs command to its end and measures it; fails on a non-zero exit."""
+def run(command, timeout=RUN_TIMEOUT_S, env=None, exit_codes=(0,)):
+    """Runs command to its end and measures it; fails on an exit code not in exit_codes."""
     stdout_file, stderr_file = tempfile.TemporaryFile(), tempfile.TemporaryFile()
     started = time.perf_counter()
     process = subprocess.Popen(command, stdout=stdout_file, stderr=stderr_file, env=env)
@@ -102,7 +102,7 @@ def run(command, timeout=RUN_TIMEOUT_S, env=None):
     stderr = stderr_file.read().decode(errors="replace")
     stdout_file.close()
     stderr_file.close()
-    if process.returncode != 0:
+    if process.returncode not in exit_codes:
         raise RuntimeError(f"{' '.join(map(str, command))} failed ({process.returncode}):\n"
                            f"{stdout}{stderr[-2000:]}")
     return Measured(wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, stdout)
@@ -195,6 +195,45 @@ class Vsftpd:
 
     def url(self, name):
         return f"ftp://127.0.0.1:{self.port}/web/{name}"
+
+    def stop(self):
+        if self.process:
+            stop_process(self.process)
+
+
+class CuttingFtp:
+    """bench/cutting_ftp_server.py (pyftpdlib) on 127.0.0.1: anonymous uploads into its root,
+    every upload from byte 0 reset at half the big file; the bytes that arrive on each upload's
+    data connection are written to a count file."""
+
+    def __init__(self, scratch, cut_at):
+        self.dir = scratch / "cutting-ftp"
+        self.root = self.dir / "root"
+        self.counts = self.dir / "counts"
+        self.cut_at = cut_at
+        self.port = None
+        self.process = None
+
+    def start(self):
+        self.root.mkdir(parents=True, exist_ok=True)
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", str(REPO / "bench" / "cutting_ftp_server.py"), "--root",
+             str(self.root), "--cut-at", str(self.cut_at), "--count-file", str(self.counts)],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("PORT "):
+            raise RuntimeError("the cutting FTP server did not start")
+        self.port = int(line.split()[1])
+        wait_port(self.port, self.process, "the cutting FTP server")
+
+    def url(self, name):
+        return f"ftp://127.0.0.1:{self.port}/{name}"
+
+    def take_counts(self):
+        """The bytes that arrived on each upload connection since the last call."""
+        counts = [int(n) for n in self.counts.read_text().split()] if self.counts.exists() else []
+        remove(self.counts)
+        return counts
 
     def stop(self):
         if self.process:
@@ -457,6 +496,64 @@ class Bench:
         self.rows.append(Row(f"{figure}: throughput", ours_speed, curl_speed,
                              ">= 1.0x curl", 1.0))
         self.rows.append(Row(f"{figure}: CPU time", ours_cpu, curl_cpu, "<= 1.2x curl", 1.2))
+
+    # FTP upload cut at half way: FtpUpload going on by itself against curl -T run again with
+    # -C - after the cut, and libcurl's own resume in one process.
+    def ftp_upload_cut(self):
+        source, checksum = self.big_file()
+        size = source.stat().st_size
+        server = CuttingFtp(self.scratch, size // 2)
+        server.start()
+        self.peers.append(server)
+        sides = {
+            "ours": (Side("", "x file", False), Side("", "ms", False)),
+            "curl": (Side("curl -T, then curl -C - -T", "x file", False),
+                     Side("curl -T, then curl -C - -T", "ms", False)),
+            "libcurl": (Side("libcurl resume (RESUME_FROM_LARGE -1), one process", "x file",
+                             False),
+                        Side("libcurl resume (RESUME_FROM_LARGE -1), one process", "ms", False)),
+        }
+
+        def upload(label, commands, round_index):
+            target = server.root / f"{label}.rar"
+            remove(target)
+            server.take_counts()
+            wall = 0.0
+            for command, exit_codes in commands(server.url(target.name)):
+                wall += run(command, exit_codes=exit_codes).wall_s
+            counts = server.take_counts()
+            if len(counts) < 2 or counts[0] != size // 2:
+                raise RuntimeError(f"{label}: the upload was not cut as planned: {counts}")
+            if not same_file(target, source, checksum if round_index == 0 else None):
+                raise RuntimeError(f"{label}: the server did not receive the file intact")
+            sent, time_ms = sides[label]
+            sent.add(sum(counts) / size)
+            time_ms.add(wall * 1000)
+            remove(target)
+
+        login = ["anonymous", "bench@example.com"]
+        ours = lambda url: [([self.tool("ftp_upload_bench"), url, *login, str(source)], (0,))]
+        libcurl = lambda url: [([self.tool("ftp_libcurl_resume_bench"), url, *login,
+                                 str(source)], (0,))]
+        # curl's first run ends with "Send failure: Connection reset by peer" (55).
+        curl = lambda url: [(["curl", "-sS", "-T", str(source), "--user", ":".join(login), url],
+                             (55, 56)),
+                            (["curl", "-sS", "-C", "-", "-T", str(source), "--user",
+                              ":".join(login), url], (0,))]
+        self.log(f"ftp-upload-cut: {self.big_label}, the data connection reset at "
+                 f"{size // 2} bytes, to pyftpdlib on 127.0.0.1:{server.port}")
+        self.rounds_of([
+            ("ours", lambda r: upload("ours", ours, r)),
+            ("curl", lambda r: upload("curl", curl, r)),
+            ("libcurl", lambda r: upload("libcurl", libcurl, r)),
+        ])
+        figure = f"FTP upload, {self.big_label}, data connection cut at 50 %"
+        self.rows.append(Row(f"{figure}: bytes sent in all / file size", sides["ours"][0],
+                             sides["curl"][0], "<= 1.05x the file size", 1.05, absolute=True))
+        self.rows.append(Row(f"{figure}: wall time", sides["ours"][1], sides["curl"][1],
+                             "<= 1.0x curl", 1.0))
+        self.rows.append(Row(f"{figure}: wall time (against libcurl's resume)", sides["ours"][1],
+                             sides["libcurl"][1], "(for comparison)", None))
 
     # HTTP download: Download (3 connections) against aria2c -x3 -s3 and curl.
     def download(self, size_label, source, checksum, kind, aria_split, goal_rows):
@@ -807,6 +904,7 @@ class Bench:
 
 BENCHMARKS = {
     "ftp-upload": Bench.ftp_upload,
+    "ftp-upload-cut": Bench.ftp_upload_cut,
     "download-limited": Bench.download_limited,
     "download": Bench.download_big,
     "companion-checks": Bench.companion_checks,
@@ -821,6 +919,12 @@ BENCHMARKS = {
 COMMANDS = {
     "ftp-upload": ["ftp_upload_bench ftp://127.0.0.1:PORT/web/NAME.rar anonymous PASSWORD FILE",
                    "curl -sS -T FILE --user anonymous:PASSWORD ftp://127.0.0.1:PORT/web/NAME.rar"],
+    "ftp-upload-cut": ["ftp_upload_bench ftp://127.0.0.1:PORT/NAME.rar anonymous PASSWORD FILE",
+                       "curl -sS -T FILE --user anonymous:PASSWORD ftp://127.0.0.1:PORT/NAME.rar, "
+                       "then curl -sS -C - -T FILE --user anonymous:PASSWORD "
+                       "ftp://127.0.0.1:PORT/NAME.rar",
+                       "ftp_libcurl_resume_bench ftp://127.0.0.1:PORT/NAME.rar anonymous "
+                       "PASSWORD FILE"],
     "download-limited": ["download_bench http://127.0.0.1:PORT/limited/ten.rar OUT 3",
                          "aria2c -x3 -s3 -k1M -q --allow-overwrite=true "
                          "--auto-file-renaming=false -d DIR -o NAME URL",
@@ -898,8 +1002,8 @@ def run_section(args, ran):
              f"{' ' + ' '.join(ran) if args.names else ''}` "
              f"({args.rounds or 5} rounds).", ""]
     lines += [f"- {name}: {value}" for name, value in versions().items()]
-    lines += ["", "Commands (drivers in build-bench/):", ""]
-    for name in ran:
+    lines += ["", "Commands (drivers in build-bench/), of every benchmark in the table:", ""]
+    for name in BENCHMARKS:
         lines += [f"- {name}: " + "; ".join(f"`{c}`" for c in COMMANDS.get(name, []))]
     return "\n".join(lines)
 

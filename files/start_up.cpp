@@ -9,8 +9,11 @@ namespace corvale::files {
 
 namespace main_window = controls::main_window;
 
-void StartFileManagement(shell::App& app) {
-    app.ui.startWorker([&app] { LoadFolderList(app); });
+void StartFileManagement(shell::App& app, std::function<void()> afterFolderList) {
+    app.ui.startWorker([&app, afterFolderList = std::move(afterFolderList)] {
+        LoadFolderList(app);
+        if (afterFolderList) afterFolderList();
+    });
     app.ui.setText(main_window::kWindow, main_window::kFileListAddress, FileListAddress(app));
     // The folder overview is requested at every start; its answer is not used.
     app.fetchPage(app.config.serviceBaseUrl + "wdml.php?pid=" + app.session.memberId());

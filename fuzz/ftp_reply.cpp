@@ -1,5 +1,5 @@
-// The FTP reply reader and the passive-mode port over bytes a server sends on the control
-// connection, fed in pieces of the sizes the input's first byte picks.
+// The FTP reply reader, the passive-mode port and the size of a SIZE reply over bytes a server
+// sends on the control connection, fed in pieces of the sizes the input's first byte picks.
 #include "transfer/ftp_reply.h"
 
 #include <string>
@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             const int port = transfer::detail::PassivePort(reply->text);
             FUZZ_CHECK(port == -1 || (port >= 1 && port <= 65535));
+            // Only a 213 reply gives a size, and never a negative one.
+            if (const auto size = transfer::detail::SizeOfReply(reply->text))
+                FUZZ_CHECK(reply->code == 213 && *size >= 0);
             FUZZ_CHECK(++replies <= bytes.size());
         }
     }

@@ -10,6 +10,7 @@ MAX_DELAY_MS = 120000
 class FaultSwitch:
     """A fault rule is a dict with "path" (e.g. "/wdwj.php"), optional "host" (any when absent),
     and what to do: "delay_ms" (then answer normally unless another field says otherwise),
+    "late_ms" (do the work at once, as a slow network would, and send the answer this much later),
     "close" (true: close the connection without answering), "raw_hex" (send these bytes as the
     whole answer), or "body_hex" with optional "status" and "content_type" (a normal answer
     with this body). "times" limits how many requests it hits (every one when absent)."""
@@ -22,9 +23,10 @@ class FaultSwitch:
         rule = dict(rule)
         if not isinstance(rule.get("path"), str) or not rule["path"].startswith("/"):
             raise ValueError('a fault needs "path", starting with "/"')
-        delay = rule.get("delay_ms", 0)
-        if not isinstance(delay, int) or not 0 <= delay <= MAX_DELAY_MS:
-            raise ValueError(f'"delay_ms" must be an integer from 0 to {MAX_DELAY_MS}')
+        for key in ("delay_ms", "late_ms"):
+            delay = rule.get(key, 0)
+            if not isinstance(delay, int) or not 0 <= delay <= MAX_DELAY_MS:
+                raise ValueError(f'"{key}" must be an integer from 0 to {MAX_DELAY_MS}')
         for key in ("raw_hex", "body_hex"):
             if key in rule:
                 bytes.fromhex(rule[key])  # raises ValueError on bad hex

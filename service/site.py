@@ -34,6 +34,7 @@ class Site:
 
     def dispatch(self, request) -> Response:
         testing = request.path.startswith("/_test/")
+        fault = None
         if not testing:
             self.log.record(request)
             fault = self.faults.take(request.host, request.path)
@@ -49,7 +50,10 @@ class Site:
             return failure_answer(failure_style, "不支持的请求方法", 405)
         try:
             with self.store.lock:
-                return script(self, request)
+                response = script(self, request)
+            if fault and fault.get("late_ms"):
+                time.sleep(fault["late_ms"] / 1000)
+            return response
         except Refused as refusal:
             return failure_answer(failure_style, refusal.why, refusal.status)
         except Exception as err:  # a fault of ours: answer it like any failure, keep serving

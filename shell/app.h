@@ -3,6 +3,7 @@
 // per process; operations receive it. Values shared between threads are atomics or guarded.
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -71,10 +72,25 @@ public:
         Guarded<std::vector<std::string>> withdrawalRecords;
     } lists;
 
+    // A file of the upload queue as the queue's state file keeps it (updown/upload_queue.h).
+    struct QueuedFile {
+        enum class Stage { Waiting, Begun, Failed };
+        std::string path;              // GBK, as in the queue
+        std::int64_t size = -1;        // the file's size and modification time when it was
+        std::int64_t modifiedNs = 0;   // queued, or when its upload last began
+        Stage stage = Stage::Waiting;  // Begun, Failed: the server may hold part of it
+        bool operator==(const QueuedFile&) const = default;
+    };
+    struct UploadQueueState {
+        bool restored = false;  // the queue of the last run is back (after sign-in)
+        std::vector<QueuedFile> files;
+    };
+
     // The FTP upload queue (the facility is ftpUpload below).
     struct Uploads {
-        Guarded<std::string> lastDirectory;  // GBK, with trailing separator
-        std::atomic<double> fileSize{0};     // of the file in flight; -1 when it does not exist
+        Guarded<std::string> lastDirectory;    // GBK, with trailing separator
+        std::atomic<double> fileSize{0};       // of the file in flight; -1 when it does not exist
+        Guarded<UploadQueueState> queueState;  // what outlives the program
     } uploads;
 
     // The download window (the facility is download below).

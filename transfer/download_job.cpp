@@ -777,7 +777,7 @@ bool DownloadJob::AcceptRangeAnswer(Connection& connection, long status) {
         // The server serves the same file: the task continues where the last one stopped.
         continuing_ = false;
         Notice(NoticeSize, static_cast<double>(size_));
-        Notice(NoticeResumed, static_cast<double>(outcome_.resumedFrom));
+        Notice(NoticeContinued, static_cast<double>(outcome_.resumedFrom));
     }
     return true;
 }

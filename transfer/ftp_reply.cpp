@@ -94,4 +94,17 @@ int PassivePort(std::string_view replyText) {
     return port > 0 ? port : -1;
 }
 
+std::optional<std::int64_t> SizeOfReply(std::string_view replyText) {
+    if (replyText.size() < 5 || replyText.substr(0, 4) != "213 ") return std::nullopt;
+    std::string_view digits = replyText.substr(4);
+    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+    if (digits.empty() || digits.size() > 18) return std::nullopt;  // 18 digits fit in int64
+    std::int64_t size = 0;
+    for (char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        size = size * 10 + (c - '0');
+    }
+    return size;
+}
+
 }  // namespace corvale::transfer::detail

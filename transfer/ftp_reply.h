@@ -3,6 +3,7 @@
 // the bytes of the control connection, and the port of a passive-mode (227) reply. Pure
 // functions of their input, so they are tested and fuzzed on their own.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,5 +48,9 @@ private:
 // 255, port = p1 * 256 + p2. -1 when they are not there or the port is 0. The address numbers
 // are not used: data goes to the host of the control connection.
 int PassivePort(std::string_view replyText);
+
+// The size in a one-line SIZE reply (RFC 3659): "213" and a blank, decimal digits, optional
+// trailing blanks. nullopt for any other reply or a size that does not fit.
+std::optional<std::int64_t> SizeOfReply(std::string_view replyText);
 
 }  // namespace corvale::transfer::detail

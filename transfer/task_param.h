@@ -16,7 +16,7 @@ enum NoticeCode : int {
     NoticeEnded = 4,       // value: bytes moved; the task has ended (successfully or not)
     NoticeBlock = 17,      // value: bytes of one block sent
     NoticeNameTaken = 18,  // a file of the chosen name exists; answer 0 = pick another name
-    NoticeResumed = 19,    // value: bytes already done; the task continues where one stopped
+    NoticeContinued = 19,  // value: bytes already in place; the task goes on from there
 };
 
 // Runs on a facility thread, never on the window thread. The answer is read for codes 2 and 18.
@@ -49,6 +49,9 @@ struct TaskParam {
     std::string binaryExtensions = ".exe|.rar|.zip|.gif|.jpg|.mp3|.rm";  // 18
     std::string text19;                                                  // 19 not used
     std::string text20;                                                  // 20 not used
+    // Beyond the twenty: an upload that an earlier run may have begun asks the server what it
+    // holds of the file before its first try, and goes on from there (FtpUpload).
+    bool continueFromServer = false;
 };
 
 }  // namespace corvale::transfer

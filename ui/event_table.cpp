@@ -18,6 +18,7 @@
 #include "updown/companion_launch.h"
 #include "updown/download_window.h"
 #include "updown/upload_flow.h"
+#include "updown/upload_queue.h"
 
 namespace corvale::ui {
 namespace {
@@ -58,7 +59,9 @@ const EventRow kEvents[] = {
     // window, control ("" for the window itself), event, where it runs, operation
     {main_window::kWindow, "", EventKind::Created, W, [](App& app) {
         if (!shell::StartUp(app)) return;
-        files::StartFileManagement(app);
+        // The folder list's first load empties the upload queue: the queue kept from the last
+        // run comes back after it.
+        files::StartFileManagement(app, [&app] { updown::RestoreUploadQueue(app); });
     }},
     {main_window::kWindow, "", EventKind::Destroyed, W, shell::SendVisitNotice},
     {main_window::kWindow, main_window::kTabs, EventKind::PageChanged, T, account::LoadTabPage},
@@ -121,7 +124,7 @@ const MenuRow kMenus[] = {
     {"菜单",     "打开选中文件",         files::OpenFilePage},
     {"菜单",     "下载选中文件",         updown::LaunchCompanionDownloader},
     {"菜单",     "获取文件分享链接",      files::CopyFileLink},
-    {"文件",     "删除",                files::RemoveFromUploadQueue},
+    {"文件",     "删除",                updown::RemoveSelectedFromUploadQueue},
     {"目录",     "刷新文件夹",           files::LoadFolderList},
     {"目录",     "打开文件夹",           files::OpenFolderPage},
     {"目录",     "删除文件夹",           files::DeleteFolderFromList},

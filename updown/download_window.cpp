@@ -128,7 +128,7 @@ void RefreshDownloadProgress(shell::App& app) {
 
 int OnDownloadNotice(shell::App& app, int code, const TaskParam& task, double value) {
     if (code == transfer::NoticeSize) app.downloads.fileSize = value;
-    if (code == transfer::NoticeResumed) {
+    if (code == transfer::NoticeContinued) {
         app.downloads.resumedFrom = value;
         app.log(shell::ContinuedFromText(value, app.downloads.fileSize.load()) + text::Gbk("下载") +
                 FileNameOf(app.download.SavedPath()) + "\r\n");

@@ -12,6 +12,8 @@
 #include "shell/app.h"
 #include "text/charset.h"
 #include "text/text.h"
+#include "updown/upload_queue.h"
+#include "updown/upload_registration.h"
 
 namespace corvale::updown {
 
@@ -22,7 +24,6 @@ namespace {
 constexpr int kProgressIntervalMs = 1000;
 constexpr int kUploadTimeoutMs = 5000;
 constexpr int kUploadBlockSize = 20480;
-constexpr char kRegisteredMarker[] = "INSERT INTO `wenjian`";
 
 // Size in bytes of the local file (GBK path), -1 when there is no such file.
 double LocalFileSize(const std::string& gbkPath) {
@@ -56,18 +57,6 @@ TaskParam UploadTask(shell::App& app, const std::string& path) {
     return task;
 }
 
-// Sends the registration of an uploaded file; true when the service filed it.
-bool RegisterUpload(shell::App& app, const std::string& path) {
-    std::string name = FileNameOfPath(path);
-    // After a QQ sign-in the service reads the name as UTF-8, otherwise as GBK.
-    if (app.session.viaQq()) name = text::ConvertCharset(name, "GBK", "UTF-8");
-    const std::string url = app.config.serviceBaseUrl + "tjwj.php?wjdl=" + name +
-                            "&bsm=" + app.session.accountKey() +
-                            "&mlid=" + std::to_string(app.lists.currentFolderId.load());
-    // Off the window thread, so the request blocks without pumping window events.
-    return RegistrationConfirmed(app.sendHttpRequestText(url, "GET"));
-}
-
 // Removes the ended file from the queue: normally entry 0. The entry is found by its text, so
 // that a queue changed by hand meanwhile never loses another file in its place.
 void RemoveFromQueue(shell::App& app, const std::string& path) {
@@ -99,18 +88,16 @@ int UploadPercent(double bytesSent, double fileSize) {
     return static_cast<int>(std::clamp(percent, 0.0, 100.0));
 }
 
-bool RegistrationConfirmed(std::string_view answer) {
-    return text::Contains(answer, kRegisteredMarker);
-}
-
 void ChooseUploadFiles(shell::App& app) {
     gui::FileDialogOptions options;
     options.title = text::Gbk("请选择文件");
     options.filter = text::Gbk("所有文件（*.*）");
     options.initialDir = app.uploads.lastDirectory.get();
     options.multiSelect = true;
-    for (std::string& path : app.ui.openFiles(options))
-        app.ui.addItem(main_window::kWindow, main_window::kUploadQueue, std::move(path));
+    const std::vector<std::string> paths = app.ui.openFiles(options);
+    for (const std::string& path : paths)
+        app.ui.addItem(main_window::kWindow, main_window::kUploadQueue, path);
+    if (!paths.empty()) KeepQueuedFiles(app, paths);
 }
 
 void StartNextUpload(shell::App& app) {
@@ -131,7 +118,8 @@ void StartNextUpload(shell::App& app) {
     app.ui.setInterval(main_window::kWindow, main_window::kUploadProgressTimer,
                        kProgressIntervalMs);
 
-    const TaskParam task = UploadTask(app, path);
+    TaskParam task = UploadTask(app, path);
+    task.continueFromServer = BeginQueuedFile(app, path);
     app.uploads.fileSize = LocalFileSize(path);
     app.ui.beginActivity();
     if (!app.ftpUpload.Start(task)) app.ui.endActivity();  // only while the program ends
@@ -144,18 +132,27 @@ void RefreshUploadProgress(shell::App& app) {
 }
 
 int OnUploadFinished(shell::App& app, int code, const TaskParam& task, double value) {
+    if (code == transfer::NoticeContinued) {
+        app.log(text::Gbk("已从") +
+                std::to_string(UploadPercent(value, app.uploads.fileSize.load())) +
+                text::Gbk("%处继续\r\n"));
+        return 0;
+    }
     if (code != transfer::NoticeEnded) return code == transfer::NoticeAsk ? 1 : 0;
 
     // Read first: the next task's end would overwrite it.
-    const bool stored = app.ftpUpload.LastTaskOk();
+    const transfer::UploadOutcome outcome = app.ftpUpload.LastTaskOutcome();
     const std::string& path = task.localPath;
     app.uploads.lastDirectory.set(FolderOfPath(path));
 
-    if (stored && RegisterUpload(app, path)) {
+    if (outcome == transfer::UploadOutcome::Stored &&
+        RegisterUpload(app, path, app.lists.currentFolderId)) {
         app.log(text::Gbk("上传完成！"));
         app.ui.setText(main_window::kWindow, main_window::kFileListAddress,
                        files::FolderFilesAddress(app, app.lists.currentFolderId));
         files::LoadFileList(app);
+    } else if (outcome == transfer::UploadOutcome::FailedCanContinue) {
+        app.log(text::Gbk("上传失败，可继续上传：再次上传该文件时从中断处继续！"));
     } else {
         // A file the server did not confirm is never registered: the service would list a file
         // that is not there.
@@ -163,6 +160,7 @@ int OnUploadFinished(shell::App& app, int code, const TaskParam& task, double va
     }
 
     RemoveFromQueue(app, path);
+    EndQueuedFile(app, path, outcome == transfer::UploadOutcome::FailedCanContinue);
     StartNextUpload(app);
     app.ui.endActivity();  // after the next file has begun its own, so `wait` sees no gap
     return 0;

@@ -26,14 +26,15 @@ namespace corvale::updown {
 using transfer::TaskParam;
 
 // Window thread (click of 选择文件). Opens the multiple-selection file dialog "请选择文件" in
-// LastUploadDirectory and appends every chosen path to the queue, in the dialog's order.
-// Cancelling adds nothing. Never starts an upload.
+// LastUploadDirectory and appends every chosen path to the queue, in the dialog's order, and
+// to the queue's state file. Cancelling adds nothing. Never starts an upload.
 void ChooseUploadFiles(shell::App& app);
 
 // Click of 上传按钮 (window thread), and the end of each file (facility thread). Resets the bar
 // and stops the timer; with an empty queue enables 上传按钮 and returns; otherwise logs
 // "开始上传文件" + path + "\r\n", disables 上传按钮, starts the timer and hands entry 0 to
-// App::ftpUpload.
+// App::ftpUpload, told to continue from what the server holds when an earlier upload of the
+// unchanged file began (upload_queue.h).
 void StartNextUpload(shell::App& app);
 
 // Window thread (tick of 上传速度时钟). Sets 进度条 to the share of the file in flight sent so
@@ -41,12 +42,15 @@ void StartNextUpload(shell::App& app);
 void RefreshUploadProgress(shell::App& app);
 
 // The notice callback of the upload tasks; runs on the facility's thread, never on the window
-// thread. Acts on code 4 (task ended) only. When the facility reports the file stored, sends
-// the registration (blocking, without pumping) and, when the service confirms it, logs
+// thread. Code 19 (the upload goes on from what the server holds) logs "已从N%处继续\r\n".
+// Code 4 (task ended): when the facility reports the file stored, sends the registration
+// (blocking, without pumping; upload_registration.h) and, when the service filed it, logs
 // "上传完成！" and reloads the file list of the current folder. A failed transfer is never
-// registered; it and a registration the service did not confirm log "上传失败，请重新上传！".
-// Either way LastUploadDirectory becomes the file's folder, the file leaves the queue and the
-// next file starts. Answers 1 for code 2, else 0.
+// registered. A transfer that failed after all its tries logs "上传失败，可继续上传：再次上传该
+// 文件时从中断处继续！" and stays in the queue's state file (upload_queue.h); any other failure,
+// and a registration the service did not confirm, log "上传失败，请重新上传！". Either way
+// LastUploadDirectory becomes the file's folder, the file leaves the queue and the next file
+// starts. Answers 1 for code 2, else 0.
 int OnUploadFinished(shell::App& app, int code, const TaskParam& task, double value);
 
 // --- Pieces of the flow, exposed for tests ---
@@ -58,8 +62,5 @@ std::string FolderOfPath(std::string_view path);
 // Percentage of fileSize that bytesSent makes, rounded half up and kept within 0..100. A file
 // of size 0 is wholly sent (100); a negative size (no such file) gives 0.
 int UploadPercent(double bytesSent, double fileSize);
-// True when the registration answer holds the service's success marker "INSERT INTO `wenjian`"
-// (exact case, backquotes included).
-bool RegistrationConfirmed(std::string_view answer);
 
 }  // namespace corvale::updown

@@ -66,9 +66,17 @@ class ScratchHome:
         """The configuration file "配置.ini" that holds the saved login."""
         return self.documents / "配置.ini"
 
+    @property
+    def state(self) -> Path:
+        """The program's state folder (the support log, the upload queue)."""
+        return self.root / ".local" / "state" / "corvale"
+
     def env(self) -> dict:
+        # XDG_STATE_HOME set here, so that a value of the test's own environment never makes
+        # clients of different homes share their state.
         return {"HOME": str(self.root), "XDG_DOCUMENTS_DIR": str(self.documents),
-                "XDG_DESKTOP_DIR": str(self.desktop), "TMPDIR": str(self.tmp)}
+                "XDG_DESKTOP_DIR": str(self.desktop), "TMPDIR": str(self.tmp),
+                "XDG_STATE_HOME": str(self.root / ".local" / "state")}
 
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)

@@ -7,7 +7,9 @@ import hashlib
 import io
 import os
 import socket
+import struct
 import threading
+import time
 import unittest
 from urllib.parse import unquote_to_bytes
 
@@ -17,6 +19,10 @@ from common import DEMO_ACCOUNT
 STARTED = "开始上传文件"
 DONE = "上传完成！"
 FAILED = "上传失败，请重新上传！"
+CAN_CONTINUE = "上传失败，可继续上传：再次上传该文件时从中断处继续！"
+RESTORED = "已恢复上次未完成的上传：{}个文件，点击“上传”继续。\r\n"
+CHANGED = "上传队列中的文件已被修改，已移出队列：{}\r\n"
+VANISHED = "上传队列中的文件已不存在，已移出队列：{}\r\n"
 LIST_LOADED = "获取指定目录文件完毕。\r\n"
 QQ_ACCOUNT = "QQ用户"
 WAIT_S = 20
@@ -95,6 +101,24 @@ class UploadCase(common.ClientTestCase):
 
     def inbox(self) -> list:
         return [bytes.fromhex(name) for name in self.service.state()["inbox"]]
+
+    def store_in_inbox(self, name: str, data: bytes):
+        """Stores data as /web/name on the stand-in's FTP server, as another client would."""
+        with ftplib.FTP() as ftp:
+            ftp.connect(self.service.host, self.service.port("ftp"), timeout=WAIT_S)
+            ftp.encoding = "gbk"
+            ftp.login(self.service.ftp_user, self.service.ftp_password)
+            ftp.storbinary(f"STOR /web/{name}", io.BytesIO(data))
+
+    def kept_queue(self, home, account=DEMO_ACCOUNT) -> list:
+        """(stage, path) of each file the account's upload queue state file keeps."""
+        state = home.state / "uploads" / f"{self.member(account)['id']}.queue"
+        if not state.exists():
+            return []
+        lines = state.read_text().splitlines()
+        self.assertEqual(lines[0], "corvale upload queue 1")
+        return [(line.split()[0], bytes.fromhex(line.split()[3]).decode("gbk"))
+                for line in lines[1:]]
 
 
 class UploadQueueTest(UploadCase):
@@ -254,8 +278,12 @@ class ScriptedFtpServer:
     records the commands of each control connection, can hold its answers until the test releases them,
     refuse STOR, or never greet. Every wait is bounded."""
 
-    def __init__(self, mode="normal"):
-        self.mode = mode  # "normal", "hold", "refuse_stor" or "silent"
+    def __init__(self, mode="normal", cut_at=0):
+        # "normal", "hold", "refuse_stor", "silent", or "cut_then_busy": the first upload's data
+        # connection is reset after cut_at bytes, and every later connection is greeted with
+        # 421 (busy) and closed.
+        self.mode = mode
+        self.cut_at = cut_at
         self.commands = []  # one list of command lines per control connection
         self.received = []  # the data bytes of each STOR
         self.at_stor = threading.Event()
@@ -298,8 +326,11 @@ class ScriptedFtpServer:
             if self.mode == "silent":
                 self._stopping.wait(WAIT_S)
                 return
-            reader = connection.makefile("rb")
             send = lambda line: connection.sendall(line.encode() + b"\r\n")
+            if self.mode == "cut_then_busy" and len(self.commands) > 1:
+                send("421 Too busy, try later")
+                return
+            reader = connection.makefile("rb")
             send("220 ready")
             data_listener = None
             try:
@@ -343,10 +374,19 @@ class ScriptedFtpServer:
         with data:
             data.settimeout(WAIT_S)
             chunks = []
-            while chunk := data.recv(65536):
+            limit = self.cut_at if self.mode == "cut_then_busy" else None
+            while chunk := data.recv(65536 if limit is None else min(65536, limit)):
                 chunks.append(chunk)
+                if limit is not None:
+                    limit -= len(chunk)
+                    if limit == 0:  # reset, not closed: the client sees the connection break
+                        data.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                        struct.pack("ii", 1, 0))
+                        break
         self.received.append(b"".join(chunks))
         self.data_done.set()
+        if self.mode == "cut_then_busy":
+            return
         if self.mode == "hold":
             self.release_end.wait(WAIT_S)
         send("226 stored")
@@ -379,8 +419,11 @@ class ScriptedServerTest(UploadCase):
         self.assertEqual(len(server.commands), len(cases))
         for (name, type_command), commands in zip(cases, server.commands):
             with self.subTest(name=name):
+                # A binary upload asks for the stored size after the transfer; this server
+                # does not know SIZE, so its 226 is taken for the whole file.
+                size = [f"SIZE /web/{name}"] if type_command == "TYPE I" else []
                 self.assertEqual(commands, ["USER someone", "PASS s3cret", type_command, "PASV",
-                                            f"STOR /web/{name}", "QUIT"])
+                                            f"STOR /web/{name}", *size, "QUIT"])
         self.assertEqual(server.received, [b"a\nb", b"a\r\nb", b"a\r\nb"])
 
         # The fields are read afresh: a new password applies to the next file.
@@ -390,18 +433,24 @@ class ScriptedServerTest(UploadCase):
         self.assertEqual(server.commands[-1][1], "PASS changed")
 
     def test_refused_store_and_silent_server_are_failures(self):
-        for mode in ("refuse_stor", "silent"):
+        # A refused STOR is final; a server that never greets is tried five times (with
+        # pauses of 1, 2, 4 and 8 s) and the upload can then be continued.
+        for mode, tries, told in (("refuse_stor", 1, FAILED), ("silent", 5, CAN_CONTINUE)):
             with self.subTest(mode=mode):
-                client = self.signed_in_client(home=self.new_home())
+                home = self.new_home()
+                client = self.signed_in_client(home=home)
                 server = self.server(mode)
                 self.point_at(client, server)
                 path = self.local_file(f"{mode}.txt", b"never filed")
                 self.choose(client, [path])
                 since = self.last_seq()
-                self.assertEqual(self.upload(client), started(path) + FAILED)
+                self.assertEqual(self.upload(client), started(path) + told)
                 self.assertEqual(self.registrations(since), [])
-                self.assertEqual(len(server.commands), 1)
+                self.assertEqual(len(server.commands), tries)
                 self.assert_idle_state(client)
+                # Only the upload that can be continued is kept for the next sign-in.
+                self.assertEqual(self.kept_queue(home),
+                                 [("failed", path)] if told == CAN_CONTINUE else [])
                 client.shutdown()
 
     def test_progress_while_a_file_is_in_flight(self):
@@ -434,6 +483,79 @@ class ScriptedServerTest(UploadCase):
                 self.assert_idle_state(client)
                 self.assertFalse(client.tick("main", "上传速度时钟"))
                 client.shutdown()
+
+
+class QueueOutlivesTheProgramTest(UploadCase):
+    """The upload queue is kept per account across runs; a file whose upload had begun goes on
+    from what the server holds."""
+
+    def test_queue_comes_back_at_the_next_sign_in_and_goes_on(self):
+        big_data = os.urandom(4 << 20)
+        big = self.local_file("big.rar", big_data)
+        waiting = self.local_file("waiting.txt", b"queued, never started\n")
+        changed = self.local_file("changed.txt", b"queued, then edited\n")
+        vanished = self.local_file("vanished.txt", b"queued, then deleted\n")
+
+        # The first run: the upload of big.rar breaks at 1 MiB and the server is then busy; the
+        # program ends while it waits to try again.
+        client = self.signed_in_client(home=self.home)
+        server = ScriptedFtpServer("cut_then_busy", cut_at=1 << 20)
+        self.addCleanup(server.stop)
+        client.set("main", "服务器ip编辑框", server.address)
+        self.choose(client, [big, changed, waiting, vanished])
+        client.click("main", "上传按钮")
+        self.assertTrue(server.data_done.wait(WAIT_S))
+        deadline = time.monotonic() + WAIT_S
+        while len(server.commands) < 2 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        client.shutdown()
+        self.assertEqual(self.kept_queue(self.home), [("begun", big), ("waiting", changed),
+                                                      ("waiting", waiting),
+                                                      ("waiting", vanished)])
+
+        # Meanwhile the service's FTP server holds what arrived of big.rar; two files change.
+        [part] = server.received
+        self.assertEqual(part, big_data[:1 << 20])
+        self.store_in_inbox("big.rar", part)
+        with open(changed, "ab") as edited:
+            edited.write(b"more\n")
+        os.remove(vanished)
+
+        # The next run: the queue is back, without the changed and the vanished file.
+        client = self.signed_in_client(home=self.home)
+        log = common.log_text(client)
+        for line in (CHANGED.format(changed), VANISHED.format(vanished), RESTORED.format(2)):
+            self.assertIn(line, log)
+        self.assertEqual(self.queue(client), [big, waiting])
+        self.assertTrue(client.get("main", "上传按钮")["enabled"])
+
+        # "上传" goes on with big.rar from the server's quarter, then uploads the other file.
+        self.assertEqual(self.upload(client),
+                         started(big) + "已从25%处继续\r\n" + DONE + LIST_LOADED +
+                         started(waiting) + DONE + LIST_LOADED)
+        [filed] = self.files_named("big.rar")
+        self.assertEqual((filed["size"], filed["md5"]), (len(big_data), md5(big_data)))
+        self.assertEqual(len(self.files_named("waiting.txt")), 1)
+        self.assertEqual(self.files_named("changed.txt"), [])
+        self.assert_idle_state(client)
+        self.assertEqual(self.kept_queue(self.home), [])
+
+    def test_registration_answered_too_late_counts_when_the_folder_lists_the_file(self):
+        # The service files the upload at once, but its answer comes after the client has given
+        # up waiting (30 s without a byte): the file is in the folder, filed once.
+        client = self.signed_in_client(home=self.home)
+        data = b"filed, answered late\n"
+        path = self.local_file("late.txt", data)
+        self.service.add_fault("/tjwj.php", late_ms=33000, times=1)
+        self.choose(client, [path])
+        since = self.last_seq()
+        self.assertEqual(self.upload(client), started(path) + DONE + LIST_LOADED)
+        [filed] = self.files_named("late.txt")
+        self.assertEqual(filed["md5"], md5(data))
+        # One registration; then the folder's list and the file's page were looked at.
+        paths = [r.path for r in self.service.requests(since=since)]
+        self.assertEqual(paths.count("/tjwj.php"), 1)
+        self.assertIn("/ym.php", paths)
 
 
 class QqUploadTest(UploadCase):

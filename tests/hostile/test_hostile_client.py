@@ -245,7 +245,11 @@ class FailedUploadTest(common.ClientTestCase):
         client = self.signed_in_client()
         local = Path(self.new_home().root) / "report.rar"
         local.write_bytes(b"r" * 5000)
-        for fault in ("refuse-login", "refuse-stor", "dead-data"):
+        # A refusal is final; a server that never answers STOR is tried five times, and the
+        # upload can then be continued.
+        for fault, told in (("refuse-login", "上传失败，请重新上传！"),
+                            ("refuse-stor", "上传失败，请重新上传！"),
+                            ("dead-data", "上传失败，可继续上传：再次上传该文件时从中断处继续！")):
             with self.subTest(fault):
                 peer, scratch = self.ftp_server(fault)
                 client.set("main", "服务器ip编辑框", f"127.0.0.1:{peer.port}")
@@ -253,7 +257,7 @@ class FailedUploadTest(common.ClientTestCase):
                 log_before = common.log_text(client)
                 self.upload(client, local)
                 self.assertEqual(self.service.requests(path="/tjwj.php"), [])
-                self.assertIn("上传失败，请重新上传！", common.log_text(client)[len(log_before):])
+                self.assertIn(told, common.log_text(client)[len(log_before):])
                 self.assertEqual(list((scratch / "root" / "web").iterdir()), [])
 
     def test_a_file_name_never_carries_an_ftp_command(self):

@@ -6,6 +6,7 @@ import ftplib
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -99,6 +100,20 @@ class FaultTest(unittest.TestCase):
         self.assertTrue(SERVICE.get("/ge.txt").body.startswith(b"55|"))
         self.assertGreaterEqual(time.monotonic() - started, 0.3)
 
+    def test_late_answer_comes_after_the_work_is_done(self):
+        SERVICE.add_fault("/guanli.php", late_ms=1000, times=1)
+        visits = SERVICE.state()["visits"]
+        answers = []
+        request = threading.Thread(target=lambda: answers.append(SERVICE.get("/guanli.php?pid=1")))
+        request.start()
+        deadline = time.monotonic() + 0.8
+        while SERVICE.state()["visits"] == visits and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertEqual(SERVICE.state()["visits"], visits + 1, "counted before the answer")
+        self.assertTrue(request.is_alive(), "the answer is still held back")
+        request.join(10)
+        self.assertEqual(answers[0].status, 200)
+
     def test_times_and_host_limit_a_fault(self):
         SERVICE.add_fault("/sc/index.php", host="folder", close=True, times=1)
         self.assertEqual(SERVICE.get("/sc/index.php?zh=x", host="service").status, 403)
@@ -109,7 +124,8 @@ class FaultTest(unittest.TestCase):
 
     def test_bad_fault_rules_are_refused(self):
         for rule in ({}, {"path": "ge.txt"}, {"path": "/x", "raw_hex": "zz"},
-                     {"path": "/x", "delay_ms": -1}, {"path": "/x", "times": 0},
+                     {"path": "/x", "delay_ms": -1}, {"path": "/x", "late_ms": 999999},
+                     {"path": "/x", "times": 0},
                      {"path": "/x", "body_hex": "", "status": 999}):
             with self.subTest(rule=rule):
                 with self.assertRaises(RuntimeError):

@@ -229,12 +229,12 @@ TEST_P(DownloadContinue, AStoppedTaskIsContinuedOrStartedOverIntoTheSamePartFile
     EXPECT_NE(next.find("\r\nRange: bytes="), std::string::npos) << next;
     EXPECT_NE(next.find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos) << next;
     if (GetParam().continues) {
-        EXPECT_EQ(log.Last(NoticeResumed), static_cast<double>(record->bytesWritten()));
+        EXPECT_EQ(log.Last(NoticeContinued), static_cast<double>(record->bytesWritten()));
         EXPECT_EQ(ended.resumedFrom, record->bytesWritten());
         EXPECT_LE(server.BodyBytesSent() - sentBefore,
                   static_cast<long long>(kSize - record->bytesWritten()) + kOverSend);
     } else {
-        EXPECT_EQ(log.Count(NoticeResumed), 0);
+        EXPECT_EQ(log.Count(NoticeContinued), 0);
         EXPECT_EQ(ended.resumedFrom, -1);
     }
 }

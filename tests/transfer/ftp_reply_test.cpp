@@ -87,5 +87,25 @@ TEST(PassivePort, ReadsTheLastTwoNumbers) {
     for (const auto& c : cases) EXPECT_EQ(PassivePort(c.reply), c.port) << c.reply;
 }
 
+TEST(SizeOfReply, ReadsTheDigitsOfA213Reply) {
+    const struct {
+        const char* reply;
+        std::optional<std::int64_t> size;
+    } cases[] = {
+        {"213 1048576", 1048576},
+        {"213 0", 0},
+        {"213 4294967296  ", 4294967296},                // beyond 32 bits; trailing blanks
+        {"213 999999999999999999", 999999999999999999},  // 18 digits
+        {"213 9999999999999999999", std::nullopt},       // does not fit
+        {"213 12 bytes", std::nullopt},
+        {"213 -5", std::nullopt},
+        {"213 ", std::nullopt},
+        {"213", std::nullopt},
+        {"550 No such file", std::nullopt},
+        {"213-1234\r\n213 1234", std::nullopt},  // a multi-line reply is not a size
+    };
+    for (const auto& c : cases) EXPECT_EQ(SizeOfReply(c.reply), c.size) << c.reply;
+}
+
 }  // namespace
 }  // namespace corvale::transfer::detail

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace corvale::transfer::testing {
@@ -35,8 +36,17 @@ bool AnswersGreeting(int port) {
 
 FtpTestServer::FtpTestServer(const std::string& fault) {
     fs::create_directories(folder_.path() / "root" / "web");
-    const std::string script =
-        std::string(CORVALE_SOURCE_DIR) + "/tests/transfer/ftp_server.py";
+    Start(fault);
+}
+
+void FtpTestServer::StartAgain(const std::string& fault) {
+    process_.reset();
+    port_ = 0;
+    Start(fault);
+}
+
+void FtpTestServer::Start(const std::string& fault) {
+    const std::string script = std::string(CORVALE_SOURCE_DIR) + "/tests/transfer/ftp_server.py";
     process_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{CORVALE_PYTHON, script, "--root",
                                  (folder_.path() / "root").string(), "--user", kFtpUser,
@@ -50,6 +60,14 @@ FtpTestServer::FtpTestServer(const std::string& fault) {
 
 std::string FtpTestServer::Url(const std::string& name) const {
     return "ftp://127.0.0.1:" + std::to_string(port_) + "/web/" + name;
+}
+
+std::vector<std::string> FtpTestServer::StoredNames() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_.path() / "root" / "web"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::string> FtpTestServer::Commands() const {

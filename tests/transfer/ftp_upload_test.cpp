@@ -10,6 +10,7 @@
 #include "test_support.h"
 #include "text/charset.h"
 #include "transfer/md5.h"
+#include "transfer/retry_policy.h"
 
 namespace corvale::transfer {
 namespace {
@@ -86,6 +87,8 @@ TEST(FtpUpload, TransferTypeByExtensionAndBytesThatArrive) {
         EXPECT_TRUE(HasCommand(commands, c.binary ? "TYPE I" : "TYPE A"));
         EXPECT_TRUE(HasCommand(commands, "STOR /web/" + remoteName));
         EXPECT_TRUE(HasCommand(commands, "QUIT"));
+        // A binary upload is confirmed by the server's size; an ASCII one cannot be.
+        EXPECT_EQ(HasCommand(commands, "SIZE /web/" + remoteName), c.binary);
         EXPECT_EQ(server.Wire(), c.binary ? c.content : WithCrLf(c.content));
         EXPECT_EQ(testing::ReadFile(server.Stored(remoteName)), c.content);
         const double size = static_cast<double>(c.content.size());
@@ -113,19 +116,56 @@ TEST(FtpUpload, FallsBackToActiveModeWhenPassiveIsRefused) {
     EXPECT_EQ(testing::ReadFile(server.Stored("b.rar")), content);
 }
 
-// Each fault ends the task with one failed end notice, within a bounded time, and no file
-// appears on the server.
-TEST(FtpUpload, ServerFaultsEndTheTaskAsFailed) {
+int CountCommands(const std::vector<std::string>& commands, const std::string& prefix) {
+    return static_cast<int>(
+        std::count_if(commands.begin(), commands.end(),
+                      [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+}
+
+// A permanent fault ends the task at once: one login, one failed end notice, no file.
+TEST(FtpUpload, PermanentFaultsEndTheTaskAtOnce) {
     struct Case {
         const char* fault;
-        std::size_t fileSize;
         const char* lastCommand;  // the client got this far
     };
     const Case cases[] = {
-        {"refuse-login", 1000, "PASS"},
-        {"refuse-stor", 1000, "STOR"},
-        {"dead-data", 1000, "STOR"},       // no answer to STOR: the receive time-out ends it
-        {"stall-data", 16 << 20, "STOR"},  // data never read: the send time-out ends it
+        {"refuse-login", "PASS"},     // 530
+        {"refuse-stor", "STOR"},      // 550
+        {"refuse-stor=553", "STOR"},  // 553
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        FtpTestServer server(c.fault);
+        ASSERT_TRUE(server.ready());
+        ScratchFolder folder;
+        testing::WriteFile(folder.path() / "c.rar", testing::RandomBytes(1000));
+        NoticeLog log;
+        FtpUpload upload;
+        upload.Start(UploadTask(server, folder.path() / "c.rar", "c.rar", log));
+        ASSERT_TRUE(log.WaitForEnds(1, 30s));
+
+        EXPECT_EQ(upload.LastTaskOutcome(), UploadOutcome::FailedForGood);
+        EXPECT_FALSE(upload.Running());
+        EXPECT_EQ(log.Count(NoticeEnded), 1);
+        EXPECT_EQ(log.Last(NoticeEnded), 0);
+        const auto commands = server.Commands();
+        EXPECT_EQ(CountCommands(commands, "USER"), 1);
+        EXPECT_TRUE(HasCommand(commands, c.lastCommand));
+        EXPECT_EQ(server.StoredNames(), std::vector<std::string>{});
+    }
+}
+
+// A transient fault is tried again up to five times; the task then ends as one that can be
+// continued. No reply to STOR waits out the pauses between tries (15 s); a data connection
+// that takes bytes and then stalls is tried again at once.
+TEST(FtpUpload, TimeOutsAreTriedFiveTimes) {
+    struct Case {
+        const char* fault;
+        std::size_t fileSize;
+    };
+    const Case cases[] = {
+        {"dead-data", 1000},       // no answer to STOR: the receive time-out ends each try
+        {"stall-data", 16 << 20},  // data never read: the send time-out ends each try
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -138,15 +178,101 @@ TEST(FtpUpload, ServerFaultsEndTheTaskAsFailed) {
         TaskParam task = UploadTask(server, folder.path() / "c.rar", "c.rar", log);
         task.receiveTimeoutMs = task.sendTimeoutMs = 1000;
         upload.Start(task);
-        ASSERT_TRUE(log.WaitForEnds(1, 30s));
+        ASSERT_TRUE(log.WaitForEnds(1, 60s));
 
-        EXPECT_FALSE(upload.LastTaskOk());
-        EXPECT_FALSE(upload.Running());
+        EXPECT_EQ(upload.LastTaskOutcome(), UploadOutcome::FailedCanContinue);
         EXPECT_EQ(log.Count(NoticeEnded), 1);
         EXPECT_LT(log.Last(NoticeEnded), static_cast<double>(c.fileSize));
-        EXPECT_TRUE(HasCommand(server.Commands(), c.lastCommand));
-        EXPECT_FALSE(fs::exists(server.Stored("c.rar")));
+        EXPECT_EQ(CountCommands(server.Commands(), "USER"), kMaxTries);
+        EXPECT_EQ(server.StoredNames(), std::vector<std::string>{});
     }
+}
+
+// Faults of the data connection and of the server's copy, each hit once: the upload goes on
+// from what the server holds, or starts the file over where that cannot be trusted, and the
+// server ends up with the local file's bytes and nothing else.
+TEST(FtpUpload, TransientFaultsAreRepairedByAnotherTry) {
+    constexpr std::size_t kSize = 3 << 20;
+    constexpr std::size_t kCut = 1 << 20;
+    const std::string cutAt = std::to_string(kCut);
+    struct Case {
+        std::string fault;
+        std::string name;                   // its extension decides binary or ASCII
+        std::vector<std::string> expected;  // commands the repair must have sent
+        std::vector<std::string> unwanted;  // commands it must not have sent
+        bool continued;                     // went on from the server's bytes (code 19)
+        int stores;                         // STOR and APPE commands in all
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"cut-at=" + cutAt, "a.rar",
+         {"SIZE /web/a.rar", "RETR /web/a.rar", "REST " + cutAt}, {"APPE"}, true, 2},
+        {"cut-at=" + cutAt + ",no-rest", "a.rar", {"APPE /web/a.rar"}, {}, true, 2},
+        {"cut-at=0", "a.rar", {"SIZE /web/a.rar"}, {"REST"}, false, 2},  // reset before any byte
+        {"cut-and-change=" + cutAt, "a.rar", {"RETR /web/a.rar"}, {"APPE"}, false, 2},
+        {"cut-at=" + cutAt + ",no-size", "a.rar", {}, {"REST", "APPE"}, false, 2},
+        {"cut-at=" + cutAt, "a.7z", {}, {"SIZE", "REST", "APPE"}, false, 2},  // ASCII
+        {"short-store=1000", "a.rar", {"REST " + std::to_string(kSize - 1000)}, {}, true, 2},
+        // The whole file arrived, but its 226 did not: the server's copy is found complete.
+        {"lose-226", "a.rar", {"RETR /web/a.rar"}, {"APPE"}, true, 1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault + " " + c.name);
+        FtpTestServer server(c.fault);
+        ASSERT_TRUE(server.ready());
+        ScratchFolder folder;
+        std::string content = testing::RandomBytes(kSize, 23);
+        if (c.name == "a.7z")  // text without CR, so the ASCII conversion keeps it as it is
+            for (std::size_t i = 0; i < content.size(); ++i)
+                content[i] = i % 64 == 63 ? '\n' : static_cast<char>('a' + (content[i] & 15));
+        testing::WriteFile(folder.path() / c.name, content);
+        NoticeLog log;
+        FtpUpload upload;
+        upload.Start(UploadTask(server, folder.path() / c.name, c.name, log));
+        ASSERT_TRUE(log.WaitForEnds(1, 60s));
+
+        EXPECT_EQ(upload.LastTaskOutcome(), UploadOutcome::Stored);
+        EXPECT_EQ(Md5HexOfFile(server.Stored(c.name)), Md5HexOfFile(folder.path() / c.name));
+        EXPECT_EQ(server.StoredNames(), std::vector<std::string>{c.name});
+        EXPECT_EQ(log.Last(NoticeEnded), static_cast<double>(kSize));
+        EXPECT_EQ(log.Count(NoticeContinued), c.continued ? 1 : 0);
+        const auto commands = server.Commands();
+        EXPECT_EQ(CountCommands(commands, "USER"), 2);
+        EXPECT_EQ(CountCommands(commands, "STOR") + CountCommands(commands, "APPE"), c.stores);
+        for (const std::string& command : c.expected) EXPECT_TRUE(HasCommand(commands, command));
+        for (const std::string& command : c.unwanted) EXPECT_FALSE(HasCommand(commands, command));
+    }
+}
+
+// A server gone for good: every try fails, and the task ends as one that can be continued.
+// Once the server is back, an upload told to continue goes on from the part it kept.
+TEST(FtpUpload, ContinuesAPartKeptByAServerThatWasGone) {
+    constexpr std::size_t kSize = 3 << 20;
+    constexpr std::size_t kCut = 1 << 20;
+    FtpTestServer server("cut-then-exit=" + std::to_string(kCut));
+    ASSERT_TRUE(server.ready());
+    ScratchFolder folder;
+    testing::WriteFile(folder.path() / "g.zip", testing::RandomBytes(kSize, 5));
+    NoticeLog log;
+    FtpUpload upload;
+    upload.Start(UploadTask(server, folder.path() / "g.zip", "g.zip", log));
+    ASSERT_TRUE(log.WaitForEnds(1, 60s));
+    EXPECT_EQ(upload.LastTaskOutcome(), UploadOutcome::FailedCanContinue);
+    EXPECT_EQ(fs::file_size(server.Stored("g.zip")), kCut);
+
+    server.StartAgain();
+    ASSERT_TRUE(server.ready());
+    TaskParam task = UploadTask(server, folder.path() / "g.zip", "g.zip", log);
+    task.continueFromServer = true;
+    upload.Start(task);
+    ASSERT_TRUE(log.WaitForEnds(2));
+
+    EXPECT_EQ(upload.LastTaskOutcome(), UploadOutcome::Stored);
+    EXPECT_EQ(Md5HexOfFile(server.Stored("g.zip")), Md5HexOfFile(folder.path() / "g.zip"));
+    EXPECT_EQ(server.StoredNames(), std::vector<std::string>{"g.zip"});
+    EXPECT_EQ(log.Last(NoticeContinued), static_cast<double>(kCut));
+    EXPECT_TRUE(HasCommand(server.Commands(), "REST " + std::to_string(kCut)));
 }
 
 // Tasks that must not reach the server's command line: a target name that would break it, an

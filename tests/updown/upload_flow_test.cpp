@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "updown/upload_registration.h"
+
 namespace corvale::updown {
 namespace {
 
@@ -55,6 +57,14 @@ TEST(RegistrationConfirmed, NeedsTheExactMarker) {
     EXPECT_FALSE(RegistrationConfirmed("INSERT INTO wenjian (id)"));
     EXPECT_FALSE(RegistrationConfirmed(std::string(255, '\0')));
     EXPECT_FALSE(RegistrationConfirmed(""));
+}
+
+// Names in a file list are written with character references for what HTML reserves.
+TEST(NameFromListPage, TurnsReferencesBackIntoCharacters) {
+    EXPECT_EQ(NameFromListPage("a&amp;b=c.txt"), "a&b=c.txt");
+    EXPECT_EQ(NameFromListPage("&lt;x&gt; &quot;y&quot; &#39;z&#x27;.txt"), "<x> \"y\" 'z'.txt");
+    EXPECT_EQ(NameFromListPage("&amp;lt;.txt"), "&lt;.txt");  // a reference written as text
+    EXPECT_EQ(NameFromListPage("\xB1\xA8\xB8\xE6 1.7z"), "\xB1\xA8\xB8\xE6 1.7z");
 }
 
 }  // namespace
