@@ -2,7 +2,7 @@
 switches and forms that change the settings. Form bodies arrive in UTF-8."""
 
 from .answers import Refused, document, need, need_text, short, utf8_page
-from .encoding import attr_text, esc, lt_escaped, money_text, parse_int, valid_name
+from .encoding import attr_text, esc, money_text, parse_int, valid_name
 
 MAX_TEXT_CHARS = 100
 MAX_NOTICE_CHARS = 2000
@@ -95,7 +95,7 @@ def settings_page(site, request):
         + caption('id="dan4"', "下载量公开：" + ("√" if count_shown else "×"), "p")
         + caption(f'id="btn2" {width}', "关闭" if count_shown else "开启")
         + f'<p>访问密码：<input id="fwmm" value="{attr_text(member["access_password"])}"></p>\n'
-        f'<p>公告：<textarea id="body" cols="60" rows="10">{lt_escaped(member["notice"])}'
+        f'<p>公告：<textarea id="body" cols="60" rows="10">{esc(member["notice"])}'
         "</textarea></p>")
     return member_page("网盘设置", body)
 

@@ -72,15 +72,9 @@ def esc(text) -> str:
 
 
 def attr_text(value: str) -> str:
-    """A value inside value="...": the client reads it up to the next double quote and puts it
-    into an edit box, from where it may be sent back raw; so only the quote is replaced."""
-    return value.replace('"', "&quot;")
-
-
-def lt_escaped(value: str) -> str:
-    """Text the client reads up to the next "<" (a textarea's content, the name a file is
-    saved under): only "<" is replaced, so nothing else changes on its way back."""
-    return value.replace("<", "&lt;")
+    """A value inside value="...", escaped as a web page escapes it ("&", "<", ">" and both
+    quotes): the client reads it up to the next double quote and decodes the references."""
+    return html.escape(value, quote=True)
 
 
 def nbsp_spaces(text: str) -> str:

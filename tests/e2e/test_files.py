@@ -18,7 +18,7 @@ DEMO_FOLDERS = [("默认文件夹", 0), ("文档", 101), ("2024年报告", 102),
 DEMO_FIRST_PAGE = [
     ("readme.txt", 8401), ("Corvale使用说明.txt", 8402), ("数据备份.zip", 8403),
     ("安装包.exe", 8404), ("空文件.dat", 8405), ("photo 01.jpg", 8406),
-    ("报表&amp;统计.xls", 8407), ("会议纪要.doc", 8408), ("archive.rar", 8409),
+    ("报表&统计.xls", 8407), ("会议纪要.doc", 8408), ("archive.rar", 8409),
     ("演示文稿.ppt", 8410)]
 DEMO_SECOND_PAGE = [("small.bin", 8411), ("最后一个文件.txt", 8412)]
 PHOTO_FOLDER = [("风景.jpg", 8416), ("holiday.png", 8417)]
