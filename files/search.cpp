@@ -5,6 +5,7 @@
 #include "controls/names.h"
 #include "files/list_items.h"
 #include "files/page_readers.h"
+#include "net/form_value.h"
 #include "shell/app.h"
 #include "text/charset.h"
 #include "text/text.h"
@@ -22,7 +23,7 @@ void SearchFiles(shell::App& app) {
     const std::string keywordUtf8 = text::ConvertCharset(keyword, "GBK", "UTF-8");
     ui.setText(main_window::kWindow, main_window::kSearchKeyword, keywordUtf8);
     const std::string answer = text::CutAtNul(app.sendHttpRequest(
-        app.config.serviceBaseUrl + "post/czwj.php", "POST", "gjc=" + keywordUtf8));
+        app.config.serviceBaseUrl + "post/czwj.php", "POST", "gjc=" + net::FormValue(keywordUtf8)));
     // The keyword as typed, rather than the box's bytes converted back: a conversion that
     // failed would empty the box.
     ui.setText(main_window::kWindow, main_window::kSearchKeyword, keyword);

@@ -11,7 +11,7 @@ import sys
 import urllib.parse
 from dataclasses import dataclass, field
 
-from .encoding import parse_pairs
+from .encoding import parse_form, parse_pairs
 
 MAX_LINE = 16 * 1024
 MAX_HEADER_LINES = 200
@@ -51,9 +51,9 @@ class Request:
 
     @property
     def form(self) -> dict:
-        """The body's key=value pairs, raw (the client sends bodies without escaping)."""
+        """The body's key=value pairs, decoded as an HTML form is."""
         if self._form is None:
-            self._form = parse_pairs(self.body, percent_decode=False)
+            self._form = parse_form(self.body)
         return self._form
 
     def header(self, name: str) -> bytes:

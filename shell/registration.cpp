@@ -1,6 +1,7 @@
 #include "shell/registration.h"
 
 #include "controls/names.h"
+#include "net/form_value.h"
 #include "shell/messages.h"
 #include "text/charset.h"
 
@@ -24,9 +25,10 @@ void Register(App& app) {
         ShowMessage(app.ui, text::Gbk("二次密码不重复！"));
         return;
     }
-    // The account goes out as UTF-8, the passwords as the GBK bytes typed; nothing is escaped.
-    const std::string body = "zh1=" + text::ConvertCharset(account, "GBK", "UTF-8") +
-                             "&mm1=" + password + "&cfmm1=" + again + "&xcfmm1=1";
+    // The account goes out as UTF-8, the passwords as the GBK bytes typed.
+    const std::string body =
+        "zh1=" + net::FormValue(text::ConvertCharset(account, "GBK", "UTF-8")) +
+        "&mm1=" + net::FormValue(password) + "&cfmm1=" + net::FormValue(again) + "&xcfmm1=1";
     const std::string answer =
         app.sendHttpRequestText(app.config.serviceBaseUrl + "zc.php", "POST", body);
     if (answer.empty()) return;

@@ -11,8 +11,10 @@ QQ_ACCOUNT, QQ_PASSWORD = "QQ用户", "qq123456"
 
 
 def sign_in_body(account: str, password: str) -> bytes:
-    """The account goes out as UTF-8, the password as GBK; nothing is escaped."""
-    return b"zh=" + account.encode("utf-8") + b"&mm=" + password.encode("gbk")
+    """The account goes out as UTF-8, the password as GBK; only what would change the form is
+    escaped."""
+    return (b"zh=" + common.form_value(account.encode("utf-8")) + b"&mm=" +
+            common.form_value(password.encode("gbk")))
 
 
 class SignInTest(common.ClientTestCase):
