@@ -90,15 +90,20 @@ public:
     } running;
 
     // Requests through the engine; on the window thread they pump window events meanwhile.
-    // *reached (optional) tells whether the server answered at all, so a request that failed
-    // (no connection, time-out before any answer) can be told from an empty answer. An answer
-    // with no body whose header block exceeds 1 KB cannot be told apart and counts as failed.
+    // *reached (optional) tells whether the service answered, so a failed request (no
+    // connection, a time-out before any answer, an error status) can be told from an empty
+    // answer.
     std::string sendHttpRequest(const std::string& url, const std::string& method,
                                 const std::string& body = "", bool* reached = nullptr);
     std::string sendHttpRequestText(const std::string& url, const std::string& method,
                                     const std::string& body = "");
     std::string fetchPage(const std::string& url);
     std::string fetchPageText(const std::string& url);  // cut at the first NUL byte
+
+    // False from a request that could not reach the service (no answer at all, or a gateway's
+    // 502, 503 or 504) until the next one that does. The first such request of an outage says
+    // so in the activity log, once.
+    bool serviceReachable() const { return !serviceUnreachable_; }
 
     // Appends to the activity log (main window's 日志编辑框), from any thread.
     void log(std::string_view gbkText);
@@ -110,6 +115,10 @@ public:
 
 private:
     net::Waiter waiter();
+    // Keeps serviceReachable() and the outage line of the log up to date after a request.
+    void noteOutcome(net::Status status);
+
+    std::atomic<bool> serviceUnreachable_{false};
 };
 
 }  // namespace corvale::shell

@@ -4,6 +4,7 @@
 #include "net/form_value.h"
 #include "shell/messages.h"
 #include "text/charset.h"
+#include "text/text.h"
 
 namespace corvale::shell {
 
@@ -29,9 +30,13 @@ void Register(App& app) {
     const std::string body =
         "zh1=" + net::FormValue(text::ConvertCharset(account, "GBK", "UTF-8")) +
         "&mm1=" + net::FormValue(password) + "&cfmm1=" + net::FormValue(again) + "&xcfmm1=1";
-    const std::string answer =
-        app.sendHttpRequestText(app.config.serviceBaseUrl + "zc.php", "POST", body);
-    if (answer.empty()) return;
+    bool reached = false;
+    const std::string answer = text::CutAtNul(
+        app.sendHttpRequest(app.config.serviceBaseUrl + "zc.php", "POST", body, &reached));
+    // The service refuses with an empty answer (most often: the name is taken); the window
+    // stays as it is for another try.
+    if (!reached) return ShowMessage(app.ui, text::Gbk("注册失败，无法连接服务器！"));
+    if (answer.empty()) return ShowMessage(app.ui, text::Gbk("注册失败，该帐号可能已被注册！"));
 
     app.ui.setText(login_window::kWindow, login_window::kAccount, account);
     app.ui.setText(login_window::kWindow, login_window::kPassword, password);

@@ -389,7 +389,7 @@ class SwitchesTest(AccountTestCase):
                 self.assertEqual({ctl: text(client, "main", ctl) for ctl in before}, before)
                 self.assertEqual(self.settings(member)[field], setting)
         # An answer from the service, whatever it says, flips the caption.
-        self.service.add_fault("/post/sz1.php", times=1, body=b"", status=500,
+        self.service.add_fault("/post/sz1.php", times=1, body=b"", status=200,
                                content_type="text/plain")
         self.assertEqual(click(client, "按钮11"), [])
         self.assertEqual(text(client, "main", "按钮11"), "×关闭了网赚模式")

@@ -251,7 +251,8 @@ class ListsAndPagingTest(FilesTestCase):
 
         self.assertEqual(entries(client, "main", "列表框2"), [("默认文件夹", 0)])
         self.assertEqual(selection(client, "main", "列表框2"), -1)
-        self.assertEqual(log_text(client), log_before)
+        # Nothing but the line that tells of the outage.
+        self.assertEqual(log_text(client), log_before + "无法连接服务器，请检查网络连接。\r\n")
         self.assertEqual(self.sent("/wdwj.php", since), [])
         self.assertEqual(text(client, "main", "编辑框4"), "")
 
