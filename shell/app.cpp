@@ -1,5 +1,7 @@
 #include "shell/app.h"
 
+#include <chrono>
+
 #include "controls/names.h"
 #include "text/charset.h"
 #include "text/text.h"
@@ -52,11 +54,18 @@ std::string App::fetchPage(const std::string& url) {
 }
 
 void App::noteOutcome(net::Status status) {
+    if (ending_) return;  // abandoned on the way out: no outage of the service
     if (!Unreachable(status)) {
         serviceUnreachable_ = false;
         return;
     }
     if (!serviceUnreachable_.exchange(true)) log(text::Gbk("无法连接服务器，请检查网络连接。\r\n"));
+}
+
+void App::abandonRequests() {
+    ending_ = true;
+    // Long enough for a notice sent on the way out to be answered by a service that works.
+    engine.abandonRequests(std::chrono::seconds(1));
 }
 
 std::string App::fetchPageText(const std::string& url) { return text::CutAtNul(fetchPage(url)); }

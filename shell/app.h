@@ -104,6 +104,9 @@ public:
     // 502, 503 or 504) until the next one that does. The first such request of an outage says
     // so in the activity log, once.
     bool serviceReachable() const { return !serviceUnreachable_; }
+    // The program is ending: requests still running a moment from now are abandoned as failed
+    // (net::RequestEngine::abandonRequests), and none of this counts as an outage.
+    void abandonRequests();
 
     // Appends to the activity log (main window's 日志编辑框), from any thread.
     void log(std::string_view gbkText);
@@ -119,6 +122,7 @@ private:
     void noteOutcome(net::Status status);
 
     std::atomic<bool> serviceUnreachable_{false};
+    std::atomic<bool> ending_{false};
 };
 
 }  // namespace corvale::shell

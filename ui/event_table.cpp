@@ -60,7 +60,7 @@ const EventRow kEvents[] = {
         if (!shell::StartUp(app)) return;
         files::StartFileManagement(app);
     }},
-    {main_window::kWindow, "", EventKind::Destroyed, W, shell::SendVisitNotice},
+    {main_window::kWindow, "", EventKind::Destroyed, W, shell::EndProgram},
     {main_window::kWindow, main_window::kTabs, EventKind::PageChanged, T, account::LoadTabPage},
     {main_window::kWindow, main_window::kWatchdogTimer, EventKind::Tick, T, shell::SessionWatchdog},
     {main_window::kWindow, main_window::kOpenDownloadWindow, EventKind::Click, W, updown::OpenDownloadWindow},
