@@ -82,6 +82,10 @@ public:
         Guarded<transfer::TaskParam> task;  // one record, reused by every start
     } downloads;
 
+    // The tab page "网盘设置": true once its page has been read from the service. Until then its
+    // switches, download mode and notice form hold nothing the service said, and send nothing.
+    std::atomic<bool> settingsRead{false};
+
     // Operations that run once at a time: a second click or tick while one waits for its
     // answer does nothing (shell/exclusive_run.h).
     struct RunningChecks {
