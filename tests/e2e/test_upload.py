@@ -369,9 +369,9 @@ class ScriptedServerTest(UploadCase):
         client = self.signed_in_client(home=self.home)
         server = self.server("normal")
         self.point_at(client, server)
-        # The transfer type follows the extension list, case-sensitive; a name that would break
-        # the command line never reaches the server.
-        cases = [("x.rar", "TYPE I"), ("y.7z", "TYPE A"), ("z.RAR", "TYPE A")]
+        # The transfer type follows the extension: ASCII for a text format only; a name that
+        # would break the command line never reaches the server.
+        cases = [("x.rar", "TYPE I"), ("y.txt", "TYPE A"), ("z.7z", "TYPE I")]
         paths = [self.local_file(name, b"a\nb") for name, _ in cases]
         paths.insert(1, self.local_file("bad\nname.rar", b"a\nb"))
         self.choose(client, paths)
@@ -381,7 +381,7 @@ class ScriptedServerTest(UploadCase):
             with self.subTest(name=name):
                 self.assertEqual(commands, ["USER someone", "PASS s3cret", type_command, "PASV",
                                             f"STOR /web/{name}", "QUIT"])
-        self.assertEqual(server.received, [b"a\nb", b"a\r\nb", b"a\r\nb"])
+        self.assertEqual(server.received, [b"a\nb", b"a\r\nb", b"a\nb"])
 
         # The fields are read afresh: a new password applies to the next file.
         client.set("main", "密码编辑框", "changed")

@@ -50,11 +50,13 @@ std::string WithCrLf(const std::string& bytes) {
     return wire;
 }
 
-// The extension decides the transfer type, case-sensitively; either way the file arrives with
-// its own bytes, and in ASCII mode its line ends travel as CRLF.
+// The extension decides the transfer type: ASCII mode only for text formats, in any letter
+// case, binary for everything else. Either way the file arrives with its own bytes (a binary
+// file that ends in a CR too), and in ASCII mode its line ends travel as CRLF.
 TEST(FtpUpload, TransferTypeByExtensionAndBytesThatArrive) {
     static const char kMixed[] = "one\ntwo\r\nbin\0\xff\x80 tail\n\nend";
     const std::string mixed(kMixed, sizeof kMixed - 1);
+    const std::string endsInCr = "%PDF-1.4\n\x80\x81\n%%EOF\r";
     struct Case {
         std::string localName;  // UTF-8
         std::string content;
@@ -62,11 +64,21 @@ TEST(FtpUpload, TransferTypeByExtensionAndBytesThatArrive) {
     };
     const Case cases[] = {
         {"a.rar", mixed, true},
-        {"a.RAR", mixed, false},
-        {"a.7z", mixed, false},
+        {"a.RAR", mixed, true},
+        {"a.7z", mixed, true},
+        {"report.pdf", endsInCr, true},
+        {"clip.mp4", endsInCr, true},
+        {"photo.jpeg", mixed, true},
+        {"letter.doc", endsInCr, true},
+        {"app.apk", mixed, true},
         {"empty.rar", "", true},
         {"no-extension", mixed, true},
         {"压缩包.zip", mixed, true},  // GBK bytes on the command line and in the stored name
+        {"notes.txt", "one\ntwo\nend", false},
+        {"NOTES.TXT", "one\n", false},
+        {"page.html", "<p>\n</p>\n", false},
+        {"data.csv", "a,b\n1,2\n", false},
+        {"txt", mixed, true},  // a name, not an extension
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.localName);
