@@ -5,6 +5,7 @@ import http
 import threading
 
 MAX_DELAY_MS = 120000
+MAX_TRICKLE_MS = 10000
 
 
 class FaultSwitch:
@@ -12,7 +13,8 @@ class FaultSwitch:
     and what to do: "delay_ms" (then answer normally unless another field says otherwise),
     "close" (true: close the connection without answering), "raw_hex" (send these bytes as the
     whole answer), or "body_hex" with optional "status" and "content_type" (a normal answer
-    with this body). "times" limits how many requests it hits (every one when absent)."""
+    with this body); "trickle_ms" sends the answer's body one byte every that many ms.
+    "times" limits how many requests it hits (every one when absent)."""
 
     def __init__(self):
         self._lock = threading.Lock()
@@ -25,6 +27,9 @@ class FaultSwitch:
         delay = rule.get("delay_ms", 0)
         if not isinstance(delay, int) or not 0 <= delay <= MAX_DELAY_MS:
             raise ValueError(f'"delay_ms" must be an integer from 0 to {MAX_DELAY_MS}')
+        trickle = rule.get("trickle_ms", 1)
+        if not isinstance(trickle, int) or not 1 <= trickle <= MAX_TRICKLE_MS:
+            raise ValueError(f'"trickle_ms" must be an integer from 1 to {MAX_TRICKLE_MS}')
         for key in ("raw_hex", "body_hex"):
             if key in rule:
                 bytes.fromhex(rule[key])  # raises ValueError on bad hex

@@ -8,6 +8,7 @@ import http
 import socket
 import socketserver
 import sys
+import time
 import urllib.parse
 from dataclasses import dataclass, field
 
@@ -86,6 +87,7 @@ class Response:
     stream: tuple | None = None  # (file path, offset, length) sent after the head
     raw: bytes | None = None  # sent exactly as given instead of a built answer
     drop: bool = False  # close the connection without answering
+    trickle_ms: int = 0  # when set, the body goes out one byte every that many ms
 
 
 def read_request(rfile, wfile, host, peer) -> Request | None:
@@ -154,6 +156,10 @@ def write_response(wfile, response: Response, head_only: bool):
         return
     if response.stream:
         _send_file_part(wfile, *response.stream)
+    elif response.trickle_ms:
+        for byte in response.body:
+            wfile.write(bytes([byte]))
+            time.sleep(response.trickle_ms / 1000)
     else:
         wfile.write(response.body)
 

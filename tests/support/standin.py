@@ -242,7 +242,8 @@ class Standin:
         return self.control("POST", "/_test/displace", {k: v for k, v in values.items() if v})
 
     def add_fault(self, path: str, host=None, **fields) -> dict:
-        """fields: delay_ms, close=True, raw=bytes, body=bytes, status, content_type, times."""
+        """fields: delay_ms, close=True, raw=bytes, body=bytes, status, content_type, trickle_ms,
+        times."""
         rule = {"path": path, **({"host": host} if host else {})}
         for name, value in fields.items():
             if name in ("raw", "body"):
