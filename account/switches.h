@@ -3,7 +3,8 @@
 // (loaded by LoadTabPage) and the download mode of 组合框2. A click sends the opposite of what
 // the caption says and then shows the new state in the caption (and, for the two visibility
 // switches, in the line beside the button); the server's answer is not examined. A request that
-// got no answer at all changes no caption and tells the member the setting was not saved.
+// failed changes no caption and tells the member the setting was not saved. Until the settings
+// page has been read from the service, nothing is sent (SettingsWereRead).
 //
 // All are click handlers on the window thread; the request pumps window events meanwhile.
 
@@ -19,8 +20,8 @@ void SwitchAdvertising(shell::App& app);      // 按钮12, post/sz3.php, btn2 (e
 void SwitchNameVisibility(shell::App& app);   // 按钮13 and 标签30, post/sz2.php, btn2
 void SwitchCountVisibility(shell::App& app);  // 按钮14 and 标签31, post/sz.php, btn2
 
-// 按钮22 "重置": GET post/szx.php?zh=KEY&lx=N with N = 组合框2's item + 1 (0 when none is
-// selected), then "设置成功！".
+// 按钮22 "重置": GET post/szx.php?zh=KEY&lx=N with N = 组合框2's item + 1, then "设置成功！";
+// nothing is sent while no item is selected (the page named no mode).
 void ApplyDownloadMode(shell::App& app);
 
 }  // namespace corvale::account

@@ -1,6 +1,7 @@
 #include "account/tab_page_readers.h"
 
 #include "text/charset.h"
+#include "text/html_references.h"
 #include "text/regex.h"
 #include "text/text.h"
 
@@ -8,7 +9,11 @@ namespace corvale::account {
 namespace {
 
 using text::Gbk;
-using text::TextBetween;
+
+// TextBetween, with the character references of the text cut out decoded: what the page means.
+std::string DecodedBetween(std::string_view page, std::string_view start, std::string_view end) {
+    return text::DecodeCharacterReferences(text::TextBetween(page, start, end));
+}
 
 std::string EarningModeLine(std::string_view page) {
     if (!text::Contains(page, Gbk("当前开启了网赚模式"))) {
@@ -33,7 +38,7 @@ std::string PlanLine(std::string_view page) {
 
 // "name" + the page's text after name up to the next "。" + "。"
 std::string Figure(std::string_view page, const std::string& name) {
-    return name + TextBetween(page, name, Gbk("。")) + Gbk("。");
+    return name + DecodedBetween(page, name, Gbk("。")) + Gbk("。");
 }
 
 }  // namespace
@@ -44,11 +49,13 @@ ProfileLines ReadProfilePage(std::string_view page) {
     lines.plan = PlanLine(page);
     lines.totals = Figure(page, Gbk("总IP数量：")) + Figure(page, Gbk("总下载量：")) +
                    Figure(page, Gbk("可提现收入："));
-    lines.today = Gbk("今天的数据：") + TextBetween(page, Gbk("<br />IP数量"), Gbk("。")) +
-                  Gbk("。下载量：") + TextBetween(page, Gbk("。下载量："), Gbk("次")) + Gbk("次。");
-    std::string inviteIps = TextBetween(page, Gbk("人，总IP数量："), Gbk("。<br />"));
-    lines.invites = Gbk("下线提成数据：") + TextBetween(page, Gbk("总邀请数量："), Gbk("，")) +
-                    Gbk("。，总IP数量：") + text::ReplaceAll(inviteIps, "<br />", "");
+    lines.today = Gbk("今天的数据：") + DecodedBetween(page, Gbk("<br />IP数量"), Gbk("。")) +
+                  Gbk("。下载量：") + DecodedBetween(page, Gbk("。下载量："), Gbk("次")) +
+                  Gbk("次。");
+    const std::string inviteIps = text::ReplaceAll(
+        text::TextBetween(page, Gbk("人，总IP数量："), Gbk("。<br />")), "<br />", "");
+    lines.invites = Gbk("下线提成数据：") + DecodedBetween(page, Gbk("总邀请数量："), Gbk("，")) +
+                    Gbk("。，总IP数量：") + text::DecodeCharacterReferences(inviteIps);
     return lines;
 }
 
@@ -56,28 +63,28 @@ std::optional<SecurityState> ReadSecurityPage(std::string_view page,
                                               std::string_view questionMarker) {
     if (page.empty()) return std::nullopt;
     if (text::Contains(page, Gbk("还没有设置，危险！"))) return SecurityState{};
-    return SecurityState{true, TextBetween(page, questionMarker, "\"")};
+    return SecurityState{true, DecodedBetween(page, questionMarker, "\"")};
 }
 
 WithdrawalPage ReadWithdrawalPage(std::string_view page, const WithdrawalMarkers& markers) {
     WithdrawalPage read;
     read.paidLine =
-        Gbk("已提现佣金：") + TextBetween(page, Gbk("已提现佣金："), "<br />") + Gbk("。");
+        Gbk("已提现佣金：") + DecodedBetween(page, Gbk("已提现佣金："), "<br />") + Gbk("。");
     read.locked = text::Contains(page, Gbk("已锁定"));
     if (!read.locked) return read;
-    read.account = TextBetween(page, markers.account, "\"");
-    read.holder = TextBetween(page, markers.holder, "\"");
-    read.email = TextBetween(page, markers.email, "\"");
+    read.account = DecodedBetween(page, markers.account, "\"");
+    read.holder = DecodedBetween(page, markers.holder, "\"");
+    read.email = DecodedBetween(page, markers.email, "\"");
     for (const std::string& match : text::RegexMatchAll(markers.recordPattern, page)) {
-        read.records.push_back(TextBetween(text::ReplaceAll(match, "&nbsp;", " "), ">", "<"));
+        read.records.push_back(DecodedBetween(match, ">", "<"));
     }
     return read;
 }
 
 SettingsPage ReadSettingsPage(std::string_view page, const SettingsMarkers& markers) {
-    auto caption = [page](const std::string& marker) { return TextBetween(page, marker, "<"); };
+    auto caption = [page](const std::string& marker) { return DecodedBetween(page, marker, "<"); };
     SettingsPage read;
-    const int mode = text::ToInt(TextBetween(page, "selected [", "]"));
+    const int mode = text::ToInt(text::TextBetween(page, "selected [", "]"));
     read.modeSelection = mode >= 1 ? mode - 1 : -1;
     read.forcedChargeCaption = caption(markers.forcedCharge);
     read.earningCaption = caption(markers.earning);
@@ -86,7 +93,7 @@ SettingsPage ReadSettingsPage(std::string_view page, const SettingsMarkers& mark
     read.nameCaption = caption(markers.nameSwitch);
     read.countLine = caption(markers.countLine);
     read.countCaption = caption(markers.countSwitch);
-    read.accessPassword = TextBetween(page, markers.accessPassword, "\"");
+    read.accessPassword = DecodedBetween(page, markers.accessPassword, "\"");
     read.notice = caption(markers.notice);
     return read;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Readers of the account pages the tab pages of the main window show: pure functions from page
 // text (GBK, already converted from the service's UTF-8 where the page comes in UTF-8) and the
-// markers and patterns of the hidden fields to the texts the controls receive. A missing marker
-// gives what TextBetween gives for it. Thread-safe: each call compiles its own pattern.
+// markers and patterns of the hidden fields to the texts the controls receive, each with its
+// character references decoded (a notice holding "&lt;" shows and is sent back as "<"). A
+// missing marker gives what TextBetween gives for it. Thread-safe: each call compiles its own
+// pattern.
 
 #include <optional>
 #include <string>

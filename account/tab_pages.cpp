@@ -11,6 +11,7 @@
 #include "platform/desktop/files.h"
 #include "shell/app.h"
 #include "shell/invite_text.h"
+#include "shell/messages.h"
 #include "text/charset.h"
 #include "text/regex.h"
 #include "text/text.h"
@@ -133,6 +134,8 @@ void ShowWithdrawal(App& app) {
 
 void ShowSettings(App& app) {
     const std::string page = FetchUtf8Page(app, "get/sz.php?pid=");
+    // Nothing known: the controls keep what the service said last, or what they never sent.
+    if (page.empty()) return;
     const SettingsMarkers markers{Field(app, main_window::kForcedChargeMarker),
                                   Field(app, main_window::kEarningModeMarker),
                                   Field(app, main_window::kAdvertisingMarker),
@@ -154,6 +157,7 @@ void ShowSettings(App& app) {
     app.ui.setText(main_window::kWindow, main_window::kCountVisibilitySwitch, read.countCaption);
     app.ui.setText(main_window::kWindow, main_window::kAccessPassword, read.accessPassword);
     app.ui.setText(main_window::kWindow, main_window::kNotice, read.notice);
+    app.settingsRead = true;
 }
 
 }  // namespace
@@ -175,6 +179,15 @@ void ShowWithdrawalRecords(App& app) {
     for (const std::string& record : app.lists.withdrawalRecords.get()) {
         app.ui.appendText(records_window::kWindow, records_window::kRecords, record + "\r\n");
     }
+}
+
+bool SettingsWereRead(App& app) {
+    if (!app.settingsRead) TellSettingsNotRead(app);
+    return app.settingsRead;
+}
+
+void TellSettingsNotRead(App& app) {
+    shell::ShowMessage(app.ui, text::Gbk("无法读取网盘设置，请检查网络后重新打开本页！"));
 }
 
 void AnnouncementsToPlainText(App& app) {

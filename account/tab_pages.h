@@ -8,7 +8,8 @@
 //   个人信息 (2) profile · 帐号安全 (4) security state · [records emptied on every run] ·
 //   佣金提现 (5) withdrawal account and records · 网盘设置 (6) settings.
 // "上传文件" (0) and "文件搜索" (8) send nothing. Every marker and the record pattern are read
-// from their hidden fields at each use.
+// from their hidden fields at each use. A security or settings page that could not be read
+// changes nothing on its page.
 
 namespace corvale::shell {
 class App;
@@ -29,5 +30,13 @@ void ShowWithdrawalRecords(shell::App& app);
 // 按钮20: reduces the announcement box 编辑框33 to plain text in place (also the last step of
 // the announcements section). Any thread.
 void AnnouncementsToPlainText(shell::App& app);
+
+// For the controls of "网盘设置" that send what the settings page showed: true once the page
+// has been read from the service. Until then (a read that failed changes nothing on the page)
+// tells the member that the settings could not be read, and the caller sends nothing. Window
+// thread.
+bool SettingsWereRead(shell::App& app);
+// The message of SettingsWereRead.
+void TellSettingsNotRead(shell::App& app);
 
 }  // namespace corvale::account

@@ -7,6 +7,7 @@
 #include "controls/names.h"
 #include "shell/transfer_words.h"
 #include "text/charset.h"
+#include "text/html_references.h"
 #include "text/text.h"
 
 namespace corvale::companion {
@@ -36,8 +37,10 @@ void LoadFileInfo(CompanionApp& app) {
         app.engine.FetchPage(app.config.serviceBaseUrl + "ym.php?pid=" + info.fileId));
 
     app.ui.setText(companion_window::kWindow, companion_window::kFileNameLine,
-                   text::Gbk("文件名：") + text::TextBetween(page, "<h2>", "</h2>"));
-    info.saveName = SafeSaveName(text::TextBetween(page, text::Gbk("下载地址："), "<"));
+                   text::Gbk("文件名：") +
+                       text::DecodeCharacterReferences(text::TextBetween(page, "<h2>", "</h2>")));
+    info.saveName = SafeSaveName(
+        text::DecodeCharacterReferences(text::TextBetween(page, text::Gbk("下载地址："), "<")));
     // What follows "大小" on the page (normally a colon and the size) comes right after "文件大小".
     app.ui.setText(companion_window::kWindow, companion_window::kFileSizeLine,
                    text::Gbk("文件大小") + text::TextBetween(page, text::Gbk("大小"), "&nbsp;"));

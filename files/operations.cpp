@@ -5,6 +5,7 @@
 #include "controls/names.h"
 #include "files/file_list.h"
 #include "files/folder_list.h"
+#include "net/form_value.h"
 #include "shell/app.h"
 #include "shell/messages.h"
 #include "text/charset.h"
@@ -62,9 +63,9 @@ void OpenLink(App& app, const std::string& link) { app.ui.openTarget(link, "open
 void CreateFolder(App& app) {
     const std::string name = text::ConvertCharset(
         app.ui.text(folder_window::kWindow, folder_window::kNewFolderName), "GBK", "UTF-8");
-    const std::string answer =
-        Post(app, "post/cjml.php?zh=" + app.session.accountKey(),
-             "fwmm=" + name + "&ejml=" + text::NumberText(app.lists.currentFolderId));
+    const std::string answer = Post(
+        app, "post/cjml.php?zh=" + app.session.accountKey(),
+        "fwmm=" + net::FormValue(name) + "&ejml=" + text::NumberText(app.lists.currentFolderId));
     if (text::ReplaceAll(answer, "\r\n", "").size() <= 2) {
         Inform(app, "创建失败！");
         return;
@@ -88,7 +89,7 @@ void ModifyFolder(App& app) {
         return Inform(app, "请选择一个目录级别");
 
     const std::string body = text::ConvertCharset(
-        "btn2=" + newName + "&btn1=" + text::NumberText(parentId), "GBK", "UTF-8");
+        "btn2=" + net::FormValue(newName) + "&btn1=" + text::NumberText(parentId), "GBK", "UTF-8");
     const std::string answer = Post(
         app, "post/sz5.php?pid=" + app.session.accountKey() + "&mlid=" + text::NumberText(folderId),
         body);

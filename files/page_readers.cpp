@@ -1,6 +1,7 @@
 #include "files/page_readers.h"
 
 #include "text/charset.h"
+#include "text/html_references.h"
 #include "text/regex.h"
 #include "text/text.h"
 
@@ -19,7 +20,8 @@ FileListPage ReadFileListPage(std::string_view page, std::string_view sectionMar
     result.files.reserve(matches.size());
     for (std::string_view match : matches) {
         result.files.push_back(
-            {TextBetween(match, R"(5px;">)", "&nbsp;"), ToInt(TextBetween(match, "?pid=", "\""))});
+            {text::DecodeCharacterReferences(TextBetween(match, R"(5px;">)", "&nbsp;")),
+             ToInt(TextBetween(match, "?pid=", "\""))});
     }
     return result;
 }
@@ -32,7 +34,8 @@ std::vector<Entry> ReadFolderEntries(std::string_view page, std::string_view fol
         // An icon element may stand before the name: the name is what follows the last tag.
         const size_t lastTagEnd = label.rfind('>');
         std::string name = lastTagEnd == std::string::npos ? label : label.substr(lastTagEnd + 1);
-        folders.push_back({std::move(name), ToInt(TextBetween(inner, "&ml=", "\""))});
+        folders.push_back(
+            {text::DecodeCharacterReferences(name), ToInt(TextBetween(inner, "&ml=", "\""))});
     }
     return folders;
 }
@@ -47,7 +50,7 @@ std::vector<Entry> ReadSearchHits(std::string_view page, std::string_view hitPat
                                   std::string_view nameMarker, std::string_view idMarker) {
     std::vector<Entry> hits;
     for (const std::string& match : text::RegexMatchAll(hitPattern, page)) {
-        hits.push_back({text::ReplaceAll(TextBetween(match, nameMarker, "<"), "&nbsp;", " "),
+        hits.push_back({text::DecodeCharacterReferences(TextBetween(match, nameMarker, "<")),
                         ToInt(TextBetween(match, idMarker, "<"))});
     }
     return hits;

@@ -1,8 +1,8 @@
 #pragma once
 // Readers of the service's file, folder and search pages: pure functions from page text (GBK)
-// and the markers and patterns of the hidden fields to entries. Names are taken as the page
-// holds them (HTML entities stay undecoded); ids read as C-style leading decimal digits, 0 when
-// there are none. A missing marker gives what TextBetween gives for it, so a malformed entry
+// and the markers and patterns of the hidden fields to entries. Names are cut out as the page
+// holds them and then have their character references decoded ("报表&amp;统计.xls" is the
+// file "报表&统计.xls"); ids read as C-style leading decimal digits, 0 when there are none. A missing marker gives what TextBetween gives for it, so a malformed entry
 // still yields an entry. Thread-safe: each call compiles its own pattern.
 
 #include <string>
@@ -40,7 +40,7 @@ Entry DefaultFolder();
 std::string ReadDetailsParent(std::string_view detailsPage);
 
 // A search result page (already GBK): one hit per match of hitPattern, the name after
-// nameMarker up to "<" with each "&nbsp;" shown as a space, the id after idMarker.
+// nameMarker up to "<" (each "&nbsp;" a blank), the id after idMarker.
 std::vector<Entry> ReadSearchHits(std::string_view page, std::string_view hitPattern,
                                   std::string_view nameMarker, std::string_view idMarker);
 

@@ -5,6 +5,7 @@
 #include "controls/names.h"
 #include "files/list_items.h"
 #include "files/page_readers.h"
+#include "net/form_value.h"
 #include "shell/app.h"
 #include "text/charset.h"
 #include "text/text.h"
@@ -12,6 +13,12 @@
 namespace corvale::files {
 
 namespace main_window = controls::main_window;
+namespace {
+
+// The one entry of the result list when the search did not reach the service (data -1).
+constexpr char kUnreachableNote[] = "无法连接服务器";
+
+}  // namespace
 
 void SearchFiles(shell::App& app) {
     gui::Ui& ui = app.ui;
@@ -21,8 +28,10 @@ void SearchFiles(shell::App& app) {
     const std::string keyword = ui.text(main_window::kWindow, main_window::kSearchKeyword);
     const std::string keywordUtf8 = text::ConvertCharset(keyword, "GBK", "UTF-8");
     ui.setText(main_window::kWindow, main_window::kSearchKeyword, keywordUtf8);
-    const std::string answer = text::CutAtNul(app.sendHttpRequest(
-        app.config.serviceBaseUrl + "post/czwj.php", "POST", "gjc=" + keywordUtf8));
+    bool reached = false;
+    const std::string answer =
+        text::CutAtNul(app.sendHttpRequest(app.config.serviceBaseUrl + "post/czwj.php", "POST",
+                                           "gjc=" + net::FormValue(keywordUtf8), &reached));
     // The keyword as typed, rather than the box's bytes converted back: a conversion that
     // failed would empty the box.
     ui.setText(main_window::kWindow, main_window::kSearchKeyword, keyword);
@@ -32,7 +41,10 @@ void SearchFiles(shell::App& app) {
         ReadSearchHits(page, ui.text(main_window::kWindow, main_window::kSearchResultPattern),
                        ui.text(main_window::kWindow, main_window::kSearchNameMarker),
                        ui.text(main_window::kWindow, main_window::kSearchIdMarker));
-    ui.setItems(main_window::kWindow, main_window::kSearchResults, ToItems(hits));
+    std::vector<gui::Item> items = ToItems(hits);
+    // An empty list would read as "nothing found": say that the service was not reached.
+    if (!reached && !app.serviceReachable()) items.push_back({text::Gbk(kUnreachableNote), -1});
+    ui.setItems(main_window::kWindow, main_window::kSearchResults, std::move(items));
     ui.setEnabled(main_window::kWindow, main_window::kSearch, true);
 }
 

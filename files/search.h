@@ -10,12 +10,13 @@ namespace corvale::files {
 
 // 按钮21 "搜索", on a worker: 按钮21 is disabled from the start of the search to its end, so one
 // search runs at a time through the button. While the request runs, 编辑框34 shows the keyword's
-// UTF-8 bytes (as sent); afterwards the keyword as typed again. A failed request or a page
-// without hits leaves the list empty; nothing is reported.
+// UTF-8 bytes (as sent); afterwards the keyword as typed again. A page without hits, or a
+// request the service refused, leaves the list empty; a search that could not reach the service
+// lists the one entry "无法连接服务器" (data -1) instead, so it does not read as "no results".
 void SearchFiles(shell::App& app);
 
 // Search menu "打开指定文件": the selected hit's file page in the default browser (with no hit
-// selected, the page of id -1). Window thread.
+// selected, or the note selected, the page of id -1). Window thread.
 void OpenSearchHit(shell::App& app);
 
 }  // namespace corvale::files

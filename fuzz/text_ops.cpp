@@ -1,4 +1,5 @@
-// The GBK text operations on arbitrary bytes: input = text NUL sub NUL other.
+// The GBK text operations (character references among them) on arbitrary bytes: input = text
+// NUL sub NUL other.
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -7,6 +8,7 @@
 
 #include "fuzz_input.h"
 #include "text/charset.h"
+#include "text/html_references.h"
 #include "text/text.h"
 
 using namespace corvale;
@@ -95,6 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(text::Middle(text, start, count).size() <= text.size());
     const std::string at = text::ReplaceAt(text, start, count, other);
     FUZZ_CHECK(at.size() <= text.size() + other.size());
+
+    // A reference is never shorter than what it decodes to, and GBK text stays GBK text.
+    const std::string decoded = text::DecodeCharacterReferences(text);
+    FUZZ_CHECK(decoded.size() <= text.size());
+    if (clean) {
+        bool stillClean = false;
+        text::ToUtf8(decoded, &stillClean);
+        FUZZ_CHECK(stillClean);
+    }
 
     const std::string cut = text::CutAtNul(text);
     long expected = 0;

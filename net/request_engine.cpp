@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "net/cookie_jar.h"
@@ -95,6 +96,7 @@ struct Job {
     // Written by the request thread before `finished` turns true; read by the caller after.
     std::string resultBody;
     std::string resultHeaders;
+    Status resultStatus = 0;  // stays 0 when the job ends without an answer
     std::atomic<bool> finished{false};
 };
 
@@ -138,14 +140,19 @@ struct RequestEngine::Impl {
     CURL* MakeHandle(Job& job);
     void EndTransfer(Job& job);
     void Finish(Job& job);
+    void EndAll();  // every running job ends now without an answer
+
+    // Whether requests are being abandoned now (mutex held).
+    bool AbandoningLocked() const { return abandonAt && Clock::now() >= *abandonAt; }
 
     const EngineOptions options;
     CURLM* const multi;
 
-    std::mutex mutex;  // guards queued and stopping
+    std::mutex mutex;  // guards queued, stopping and abandonAt
     std::condition_variable finishedChanged;
     std::vector<std::shared_ptr<Job>> queued;
     bool stopping = false;
+    std::optional<Clock::time_point> abandonAt;  // set once the program is ending
 
     std::mutex cookieMutex;  // the request thread and the HTML views' import/export
     CookieJar cookies;
@@ -172,7 +179,7 @@ RequestEngine::Impl::~Impl() {
 void RequestEngine::Impl::Run(const std::shared_ptr<Job>& job, const Waiter& wait) {
     {
         std::lock_guard lock(mutex);
-        if (stopping) return;
+        if (stopping || AbandoningLocked()) return;  // ends as failed, nothing sent
         queued.push_back(job);
     }
     curl_multi_wakeup(multi);
@@ -185,15 +192,24 @@ void RequestEngine::Impl::Run(const std::shared_ptr<Job>& job, const Waiter& wai
 void RequestEngine::Impl::Loop() {
     while (true) {
         std::vector<std::shared_ptr<Job>> fresh;
+        bool abandoning = false;
+        long pollMs = 1000;
         {
             std::lock_guard lock(mutex);
             if (stopping) break;
             fresh.swap(queued);
+            abandoning = AbandoningLocked();
+            if (abandonAt && !abandoning) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*abandonAt -
+                                                                                  Clock::now());
+                pollMs = std::clamp(static_cast<long>(left.count()) + 1, 1L, pollMs);
+            }
         }
         for (auto& job : fresh) {
             running.push_back(job);
-            Start(*job);
+            if (!abandoning) Start(*job);
         }
+        if (abandoning) EndAll();
         int active = 0;
         curl_multi_perform(multi, &active);
         int left = 0;
@@ -205,13 +221,10 @@ void RequestEngine::Impl::Loop() {
         }
         std::erase_if(running,
                       [](const std::shared_ptr<Job>& job) { return job->finished.load(); });
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(pollMs), nullptr);
     }
-    // Ending: what is still running or waiting ends now, with what it has read.
-    for (auto& job : running) {
-        if (job->easy) EndTransfer(*job);
-        if (!job->finished) Finish(*job);
-    }
+    // Ending: what is still running or waiting ends now.
+    EndAll();
     std::lock_guard lock(mutex);
     for (auto& job : queued) job->finished = true;
     finishedChanged.notify_all();
@@ -250,8 +263,12 @@ void RequestEngine::Impl::OnHopDone(Job& job, CURLcode result) {
         Start(job);
         return;
     }
-    job.resultBody = std::move(job.body);
-    job.resultHeaders = std::move(job.headerBlock);
+    job.resultStatus = status;
+    // An error status is a gateway's or the web server's page, not the script's answer.
+    if (status < 400) {
+        job.resultBody = std::move(job.body);
+        job.resultHeaders = std::move(job.headerBlock);
+    }
     Finish(job);
 }
 
@@ -413,6 +430,14 @@ void RequestEngine::Impl::EndTransfer(Job& job) {
     job.headers.reset();
 }
 
+void RequestEngine::Impl::EndAll() {
+    for (auto& job : running) {
+        if (job->easy) EndTransfer(*job);
+        if (!job->finished) Finish(*job);
+    }
+    running.clear();
+}
+
 void RequestEngine::Impl::Finish(Job& job) {
     {
         std::lock_guard lock(mutex);
@@ -437,7 +462,8 @@ Clock::time_point DeadlineFor(const EngineOptions& options) {
 std::string RequestEngine::SendHttpRequest(const std::string& url, const std::string& method,
                                            const std::string& proxy, std::string* extraHeaders,
                                            const std::string& body, std::string* responseHeaders,
-                                           const Waiter& wait) {
+                                           const Waiter& wait, Status* status) {
+    if (status) *status = 0;
     std::string ownBlock;
     std::string& block = extraHeaders ? *extraHeaders : ownBlock;
     AppendDefaultHeaders(block, url);
@@ -459,6 +485,7 @@ std::string RequestEngine::SendHttpRequest(const std::string& url, const std::st
         impl_->Run(job, wait);
         answerBody = std::move(job->resultBody);
         answerHeaders = std::move(job->resultHeaders);
+        if (status) *status = job->resultStatus;
     } else {
         supportlog::Error("net", "request not sent: no host or port to connect to in " +
                                      supportlog::RedactUrl(url));
@@ -473,12 +500,14 @@ std::string RequestEngine::SendHttpRequest(const std::string& url, const std::st
 std::string RequestEngine::SendHttpRequestText(const std::string& url, const std::string& method,
                                                const std::string& proxy, std::string* extraHeaders,
                                                const std::string& body,
-                                               std::string* responseHeaders, const Waiter& wait) {
+                                               std::string* responseHeaders, const Waiter& wait,
+                                               Status* status) {
     return text::CutAtNul(
-        SendHttpRequest(url, method, proxy, extraHeaders, body, responseHeaders, wait));
+        SendHttpRequest(url, method, proxy, extraHeaders, body, responseHeaders, wait, status));
 }
 
-std::string RequestEngine::FetchPage(const std::string& url, const Waiter& wait) {
+std::string RequestEngine::FetchPage(const std::string& url, const Waiter& wait, Status* status) {
+    if (status) *status = 0;
     if (url.empty()) return {};
     auto hop = FetchExchange(url);
     if (!hop) {
@@ -489,7 +518,17 @@ std::string RequestEngine::FetchPage(const std::string& url, const Waiter& wait)
     auto job =
         std::make_shared<Job>(Job::Kind::Fetch, std::move(*hop), DeadlineFor(impl_->options));
     impl_->Run(job, wait);
+    if (status) *status = job->resultStatus;
     return std::move(job->resultBody);
+}
+
+void RequestEngine::abandonRequests(std::chrono::milliseconds grace) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        const Clock::time_point at = Clock::now() + grace;
+        if (!impl_->abandonAt || at < *impl_->abandonAt) impl_->abandonAt = at;
+    }
+    curl_multi_wakeup(impl_->multi);
 }
 
 std::vector<Cookie> RequestEngine::exportCookies() {

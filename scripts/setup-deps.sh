@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libboost-regex-dev libcurl4-openssl-dev libssl-dev libpsl-dev
+  libboost-regex-dev libcurl4-openssl-dev libssl-dev libpsl-dev libxml2-dev
   libgtest-dev libgmock-dev googletest nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
   python3 python3-pyftpdlib

@@ -2,7 +2,7 @@
 switches and forms that change the settings. Form bodies arrive in UTF-8."""
 
 from .answers import Refused, document, need, need_text, short, utf8_page
-from .encoding import attr_text, esc, lt_escaped, money_text, parse_int, valid_name
+from .encoding import attr_text, esc, money_text, parse_int, valid_name
 
 MAX_TEXT_CHARS = 100
 MAX_NOTICE_CHARS = 2000
@@ -10,14 +10,13 @@ MAX_PASSWORD_CHARS = 32
 DOWNLOAD_MODES = {1: "网赚1，高收益", 2: "网赚2，收益一般", 3: "收费模式3，下载需开通VIP", 4: "无广告4"}
 
 
-def member_page(title: str, body: str, meta_charset: str = "UTF-8"):
-    return utf8_page(document(title, body, meta_charset))
+def member_page(title: str, body: str):
+    return utf8_page(document(title, body, "UTF-8"))
 
 
 def profile_page(site, request):
-    """get/cs1.php?pid=KEY: statistics and earning plan. The client also saves this page,
-    converted to GBK, as a local file and shows it: so the page names GBK in its meta tag,
-    while the HTTP header (which wins when it is fetched) says UTF-8."""
+    """get/cs1.php?pid=KEY: statistics and earning plan, in UTF-8 as its header and its meta
+    tag say (the client saves it converted to GBK and shows that copy as GBK)."""
     member = site.member_for_key(request.query, "pid")
     invites = site.store.invite_count(member["id"])
     if not member["earning"]:
@@ -34,7 +33,7 @@ def profile_page(site, request):
         f"<p>今天的数据：<br />IP数量{member['today_ip']}。下载量：{member['today_downloads']}次</p>\n"
         f"<p>下线提成数据：总邀请数量：{invites}，有效下线{invites}人，"
         f"总IP数量：{member['invite_ip']}。<br /></p>")
-    return member_page("个人信息", body, meta_charset="GBK")
+    return member_page("个人信息", body)
 
 
 def security_page(site, request):
@@ -95,7 +94,7 @@ def settings_page(site, request):
         + caption('id="dan4"', "下载量公开：" + ("√" if count_shown else "×"), "p")
         + caption(f'id="btn2" {width}', "关闭" if count_shown else "开启")
         + f'<p>访问密码：<input id="fwmm" value="{attr_text(member["access_password"])}"></p>\n'
-        f'<p>公告：<textarea id="body" cols="60" rows="10">{lt_escaped(member["notice"])}'
+        f'<p>公告：<textarea id="body" cols="60" rows="10">{esc(member["notice"])}'
         "</textarea></p>")
     return member_page("网盘设置", body)
 

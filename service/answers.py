@@ -16,7 +16,8 @@ GBK_TEXT = "text/plain; charset=GBK"
 
 class Refused(Exception):
     """Ends a script with its failure answer. `why` is shown on error pages (Chinese, as the
-    pages are); `status` is the HTTP status, which the client does not look at."""
+    pages are); `status` is the HTTP status: the client takes an error status (400 and up) for
+    a failed request, as it takes the failure answer itself."""
 
     def __init__(self, why: str, status: int = 400):
         super().__init__(why)

@@ -42,8 +42,9 @@ def overview(site, request):
         "POST /_test/version {version?, address?, state?: normal|empty|unreachable}",
         "POST /_test/displace {account | key}",
         "GET /_test/requests?host=&path=&since=", "POST /_test/requests/clear",
-        "GET /_test/faults", "POST /_test/faults {path, host?, delay_ms?, late_ms?, close?, raw_hex?, "
-        "body_hex?, status?, content_type?, times?}", "POST /_test/faults/clear",
+        "GET /_test/faults", "POST /_test/faults {path, host?, delay_ms?, late_ms?, close?, "
+        "raw_hex?, body_hex?, status?, content_type?, trickle_ms?, times?}",
+        "POST /_test/faults/clear",
         "GET /_test/state?account=",
     ]})
 

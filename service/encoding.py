@@ -18,8 +18,8 @@ class BadInput(ValueError):
 def parse_pairs(raw: bytes, percent_decode: bool) -> dict:
     """Splits "k=v&k=v" as it arrives: no value can hold "&" and the first "=" ends a key.
     Query strings are percent-decoded piece by piece (the client escapes bytes >= 0x80, spaces
-    and control bytes in URLs); form bodies arrive raw and stay as they are. The last of a
-    repeated key wins. Keys become text (latin-1, so no byte is lost); values stay bytes."""
+    and control bytes in URLs); with percent_decode false the pieces stay as they are. The last
+    of a repeated key wins. Keys become text (latin-1, so no byte is lost); values stay bytes."""
     pairs = {}
     for piece in raw.split(b"&"):
         if not piece:
@@ -30,6 +30,13 @@ def parse_pairs(raw: bytes, percent_decode: bool) -> dict:
             value = urllib.parse.unquote_to_bytes(value)
         pairs[key.decode("latin-1")] = value
     return pairs
+
+
+def parse_form(raw: bytes) -> dict:
+    """A form body (application/x-www-form-urlencoded) read as a web server reads it: split at
+    "&" and the first "=", then "+" is a blank and %XX the byte it names, in keys and values
+    alike; every other byte (raw GBK or UTF-8, a "%" that starts no escape) stays as it is."""
+    return parse_pairs(raw.replace(b"+", b" "), percent_decode=True)
 
 
 def decode(value: bytes, charset: str, what: str) -> str:
@@ -72,15 +79,9 @@ def esc(text) -> str:
 
 
 def attr_text(value: str) -> str:
-    """A value inside value="...": the client reads it up to the next double quote and puts it
-    into an edit box, from where it may be sent back raw; so only the quote is replaced."""
-    return value.replace('"', "&quot;")
-
-
-def lt_escaped(value: str) -> str:
-    """Text the client reads up to the next "<" (a textarea's content, the name a file is
-    saved under): only "<" is replaced, so nothing else changes on its way back."""
-    return value.replace("<", "&lt;")
+    """A value inside value="...", escaped as a web page escapes it ("&", "<", ">" and both
+    quotes): the client reads it up to the next double quote and decodes the references."""
+    return html.escape(value, quote=True)
 
 
 def nbsp_spaces(text: str) -> str:

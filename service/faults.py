@@ -5,6 +5,7 @@ import http
 import threading
 
 MAX_DELAY_MS = 120000
+MAX_TRICKLE_MS = 10000
 
 
 class FaultSwitch:
@@ -13,7 +14,8 @@ class FaultSwitch:
     "late_ms" (do the work at once, as a slow network would, and send the answer this much later),
     "close" (true: close the connection without answering), "raw_hex" (send these bytes as the
     whole answer), or "body_hex" with optional "status" and "content_type" (a normal answer
-    with this body). "times" limits how many requests it hits (every one when absent)."""
+    with this body); "trickle_ms" sends the answer's body one byte every that many ms.
+    "times" limits how many requests it hits (every one when absent)."""
 
     def __init__(self):
         self._lock = threading.Lock()
@@ -27,6 +29,9 @@ class FaultSwitch:
             delay = rule.get(key, 0)
             if not isinstance(delay, int) or not 0 <= delay <= MAX_DELAY_MS:
                 raise ValueError(f'"{key}" must be an integer from 0 to {MAX_DELAY_MS}')
+        trickle = rule.get("trickle_ms", 1)
+        if not isinstance(trickle, int) or not 1 <= trickle <= MAX_TRICKLE_MS:
+            raise ValueError(f'"trickle_ms" must be an integer from 1 to {MAX_TRICKLE_MS}')
         for key in ("raw_hex", "body_hex"):
             if key in rule:
                 bytes.fromhex(rule[key])  # raises ValueError on bad hex

@@ -6,7 +6,7 @@ import os
 import re
 
 from .answers import Refused, document, gbk_page, need, need_int, need_text, short, utf8_page
-from .encoding import esc, lt_escaped, nbsp_spaces, parse_int, parse_pairs, size_text, valid_name
+from .encoding import esc, nbsp_spaces, parse_int, parse_pairs, size_text, valid_name
 from .folder_pages import DEFAULT_FOLDER_NAME
 
 FILES_PER_PAGE = 10
@@ -63,7 +63,7 @@ def file_page(site, request):
     row = site.store.file(need_int(request.query, "pid"))
     if row is None:
         raise Refused("文件不存在", 404)
-    name = lt_escaped(row["name"])
+    name = esc(row["name"])
     link = f"{site.download_url}zalei/yunxz1.php?pid={row['id']}"
     body = (f"<p>文件大小：{size_text(row['size'])}&nbsp;</p>\n"
             f"<p>MD5:{row['md5']}</p>\n"

@@ -42,6 +42,12 @@ class Site:
                 faulty = self._apply_fault(fault)
                 if faulty:
                     return faulty
+        response = self._answer(request, testing, fault)
+        if fault and "trickle_ms" in fault:
+            response.trickle_ms = fault["trickle_ms"]
+        return response
+
+    def _answer(self, request, testing: bool, fault: dict | None) -> Response:
         route = self.routes[request.host].get(request.path)
         if route is None:
             return failure_answer("json" if testing else "code", "unknown address", 404)
@@ -71,7 +77,8 @@ class Site:
             return Response(raw=bytes.fromhex(fault["raw_hex"]))
         if "body_hex" in fault:
             return Response(status=fault.get("status", 200), body=bytes.fromhex(fault["body_hex"]),
-                            content_type=fault.get("content_type", "text/html; charset=GBK"))
+                            content_type=fault.get("content_type", "text/html; charset=GBK"),
+                            trickle_ms=fault.get("trickle_ms", 0))
         return None
 
     # --- what the scripts share

@@ -8,10 +8,11 @@ import http
 import socket
 import socketserver
 import sys
+import time
 import urllib.parse
 from dataclasses import dataclass, field
 
-from .encoding import parse_pairs
+from .encoding import parse_form, parse_pairs
 
 MAX_LINE = 16 * 1024
 MAX_HEADER_LINES = 200
@@ -51,9 +52,9 @@ class Request:
 
     @property
     def form(self) -> dict:
-        """The body's key=value pairs, raw (the client sends bodies without escaping)."""
+        """The body's key=value pairs, decoded as an HTML form is."""
         if self._form is None:
-            self._form = parse_pairs(self.body, percent_decode=False)
+            self._form = parse_form(self.body)
         return self._form
 
     def header(self, name: str) -> bytes:
@@ -86,6 +87,7 @@ class Response:
     stream: tuple | None = None  # (file path, offset, length) sent after the head
     raw: bytes | None = None  # sent exactly as given instead of a built answer
     drop: bool = False  # close the connection without answering
+    trickle_ms: int = 0  # when set, the body goes out one byte every that many ms
 
 
 def read_request(rfile, wfile, host, peer) -> Request | None:
@@ -154,6 +156,10 @@ def write_response(wfile, response: Response, head_only: bool):
         return
     if response.stream:
         _send_file_part(wfile, *response.stream)
+    elif response.trickle_ms:
+        for byte in response.body:
+            wfile.write(bytes([byte]))
+            time.sleep(response.trickle_ms / 1000)
     else:
         wfile.write(response.body)
 

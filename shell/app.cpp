@@ -1,6 +1,9 @@
 #include "shell/app.h"
 
+#include <chrono>
+
 #include "controls/names.h"
+#include "text/charset.h"
 #include "text/text.h"
 
 namespace corvale::shell {
@@ -25,23 +28,53 @@ net::Waiter App::waiter() {
     return [this](const std::function<bool()>& done) { ui.waitPumping(done); };
 }
 
+namespace {
+
+bool Answered(net::Status status) { return status > 0 && status < 400; }
+
+// No answer at all, or a gateway that could not reach the service behind it.
+bool Unreachable(net::Status status) {
+    return status == 0 || status == 502 || status == 503 || status == 504;
+}
+
+}  // namespace
+
 std::string App::sendHttpRequest(const std::string& url, const std::string& method,
                                  const std::string& body, bool* reached) {
-    // The engine gives a failed request as an empty body and a header block of blanks; any
-    // answer brings a body or its own header lines.
-    std::string headers;
-    std::string answer = engine.SendHttpRequest(url, method, "", nullptr, body,
-                                                reached ? &headers : nullptr, waiter());
-    if (reached) *reached = !answer.empty() || headers.find_first_not_of(' ') != std::string::npos;
+    net::Status status = 0;
+    std::string answer =
+        engine.SendHttpRequest(url, method, "", nullptr, body, nullptr, waiter(), &status);
+    noteOutcome(status);
+    if (reached) *reached = Answered(status);
     return answer;
 }
 
 std::string App::sendHttpRequestText(const std::string& url, const std::string& method,
                                      const std::string& body) {
-    return engine.SendHttpRequestText(url, method, "", nullptr, body, nullptr, waiter());
+    return text::CutAtNul(sendHttpRequest(url, method, body));
 }
 
-std::string App::fetchPage(const std::string& url) { return engine.FetchPage(url, waiter()); }
+std::string App::fetchPage(const std::string& url) {
+    net::Status status = 0;
+    std::string page = engine.FetchPage(url, waiter(), &status);
+    noteOutcome(status);
+    return page;
+}
+
+void App::noteOutcome(net::Status status) {
+    if (ending_) return;  // abandoned on the way out: no outage of the service
+    if (!Unreachable(status)) {
+        serviceUnreachable_ = false;
+        return;
+    }
+    if (!serviceUnreachable_.exchange(true)) log(text::Gbk("无法连接服务器，请检查网络连接。\r\n"));
+}
+
+void App::abandonRequests() {
+    ending_ = true;
+    // Long enough for a notice sent on the way out to be answered by a service that works.
+    engine.abandonRequests(std::chrono::seconds(1));
+}
 
 std::string App::fetchPageText(const std::string& url) { return text::CutAtNul(fetchPage(url)); }
 

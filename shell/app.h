@@ -104,6 +104,10 @@ public:
         std::atomic<int> resultPercent{0};
     } downloads;
 
+    // The tab page "网盘设置": true once its page has been read from the service. Until then its
+    // switches, download mode and notice form hold nothing the service said, and send nothing.
+    std::atomic<bool> settingsRead{false};
+
     // Operations that run once at a time: a second click or tick while one waits for its
     // answer does nothing (shell/exclusive_run.h).
     struct RunningChecks {
@@ -112,15 +116,23 @@ public:
     } running;
 
     // Requests through the engine; on the window thread they pump window events meanwhile.
-    // *reached (optional) tells whether the server answered at all, so a request that failed
-    // (no connection, time-out before any answer) can be told from an empty answer. An answer
-    // with no body whose header block exceeds 1 KB cannot be told apart and counts as failed.
+    // *reached (optional) tells whether the service answered, so a failed request (no
+    // connection, a time-out before any answer, an error status) can be told from an empty
+    // answer.
     std::string sendHttpRequest(const std::string& url, const std::string& method,
                                 const std::string& body = "", bool* reached = nullptr);
     std::string sendHttpRequestText(const std::string& url, const std::string& method,
                                     const std::string& body = "");
     std::string fetchPage(const std::string& url);
     std::string fetchPageText(const std::string& url);  // cut at the first NUL byte
+
+    // False from a request that could not reach the service (no answer at all, or a gateway's
+    // 502, 503 or 504) until the next one that does. The first such request of an outage says
+    // so in the activity log, once.
+    bool serviceReachable() const { return !serviceUnreachable_; }
+    // The program is ending: requests still running a moment from now are abandoned as failed
+    // (net::RequestEngine::abandonRequests), and none of this counts as an outage.
+    void abandonRequests();
 
     // Appends to the activity log (main window's 日志编辑框), from any thread.
     void log(std::string_view gbkText);
@@ -136,6 +148,11 @@ public:
 
 private:
     net::Waiter waiter();
+    // Keeps serviceReachable() and the outage line of the log up to date after a request.
+    void noteOutcome(net::Status status);
+
+    std::atomic<bool> serviceUnreachable_{false};
+    std::atomic<bool> ending_{false};
 };
 
 }  // namespace corvale::shell

@@ -1,8 +1,10 @@
 #include "shell/registration.h"
 
 #include "controls/names.h"
+#include "net/form_value.h"
 #include "shell/messages.h"
 #include "text/charset.h"
+#include "text/text.h"
 
 namespace corvale::shell {
 
@@ -24,12 +26,17 @@ void Register(App& app) {
         ShowMessage(app.ui, text::Gbk("二次密码不重复！"));
         return;
     }
-    // The account goes out as UTF-8, the passwords as the GBK bytes typed; nothing is escaped.
-    const std::string body = "zh1=" + text::ConvertCharset(account, "GBK", "UTF-8") +
-                             "&mm1=" + password + "&cfmm1=" + again + "&xcfmm1=1";
-    const std::string answer =
-        app.sendHttpRequestText(app.config.serviceBaseUrl + "zc.php", "POST", body);
-    if (answer.empty()) return;
+    // The account goes out as UTF-8, the passwords as the GBK bytes typed.
+    const std::string body =
+        "zh1=" + net::FormValue(text::ConvertCharset(account, "GBK", "UTF-8")) +
+        "&mm1=" + net::FormValue(password) + "&cfmm1=" + net::FormValue(again) + "&xcfmm1=1";
+    bool reached = false;
+    const std::string answer = text::CutAtNul(
+        app.sendHttpRequest(app.config.serviceBaseUrl + "zc.php", "POST", body, &reached));
+    // The service refuses with an empty answer (most often: the name is taken); the window
+    // stays as it is for another try.
+    if (!reached) return ShowMessage(app.ui, text::Gbk("注册失败，无法连接服务器！"));
+    if (answer.empty()) return ShowMessage(app.ui, text::Gbk("注册失败，该帐号可能已被注册！"));
 
     app.ui.setText(login_window::kWindow, login_window::kAccount, account);
     app.ui.setText(login_window::kWindow, login_window::kPassword, password);

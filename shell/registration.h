@@ -11,9 +11,9 @@ void ShowRegisterWindow(App& app);
 
 // Window thread (click of the register window's "注册"). Checks that the three boxes are filled
 // and the passwords agree, sends the registration, and on any non-empty answer carries the
-// account and password into the login window, says so and destroys the register window. An
-// empty answer (the service refused, or could not be reached) leaves the window as it is,
-// without a message.
+// account and password into the login window, says so and destroys the register window. A
+// refusal (an empty answer) or a request that failed leaves the window as it is and says that
+// the registration failed, and why it may have.
 void Register(App& app);
 
 // Window thread (click of the login window's "找回密码"): opens the service's recovery page in

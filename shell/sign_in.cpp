@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "controls/names.h"
+#include "net/form_value.h"
 #include "shell/exclusive_run.h"
 #include "shell/messages.h"
 #include "shell/saved_login.h"
@@ -55,10 +56,9 @@ void Login(App& app) {
     const std::string password = app.ui.text(login_window::kWindow, login_window::kPassword);
     SaveOrForgetLogin(app, account, password);
 
-    // The service reads the account as UTF-8 and the password as the GBK bytes typed; neither is
-    // percent-encoded.
-    const std::string body =
-        "zh=" + text::ConvertCharset(account, "GBK", "UTF-8") + "&mm=" + password;
+    // The service reads the account as UTF-8 and the password as the GBK bytes typed.
+    const std::string body = "zh=" + net::FormValue(text::ConvertCharset(account, "GBK", "UTF-8")) +
+                             "&mm=" + net::FormValue(password);
     const std::string answer =
         app.sendHttpRequestText(app.config.serviceBaseUrl + "csx.php", "POST", body);
     run.release();

@@ -48,4 +48,9 @@ void EndUnlessSignedIn(App& app) {
     if (!app.session.signedIn()) app.ui.exitProcess(0);
 }
 
+void EndProgram(App& app) {
+    app.abandonRequests();
+    SendVisitNotice(app);
+}
+
 }  // namespace corvale::shell

@@ -1,7 +1,7 @@
 #pragma once
 // The start of a run: the main window's created event asks for a sign-in through the modal login
 // window, whose created event restores the saved login and checks for a new version, and whose
-// destroyed event ends the process when nobody has signed in.
+// destroyed event ends the process when nobody has signed in; and the end of a run.
 
 #include "shell/app.h"
 
@@ -19,5 +19,10 @@ void RestoreSavedLogin(App& app);
 // Window thread (login window destroyed). Ends the process with exit code 0 when nobody is
 // signed in: the member closed the login window.
 void EndUnlessSignedIn(App& app);
+
+// Window thread (main window destroyed): the program ends. Sends the visit notice; whatever
+// request still runs a moment later (a page that trickles, a service that never answers) is
+// abandoned as failed, so the program ends at once whatever is in flight.
+void EndProgram(App& app);
 
 }  // namespace corvale::shell

@@ -37,9 +37,16 @@ constexpr std::int64_t kTailCheckBytes = 64 * 1024;  // read back before a conti
 constexpr char kAnonymousUser[] = "anonymous";
 constexpr char kAnonymousPassword[] = "anonymous@example.com";
 
-// Transfer type 3 looks the file's extension (its last "." to the end, as typed) up in the
-// binary list. A name without "." has no extension and goes as binary: ASCII mode could alter
-// its bytes.
+// Extensions (any letter case) of text formats: the only files transfer type 3 sends in ASCII
+// mode. ASCII mode may alter bytes (a CR at the end of the file is lost, some servers change
+// every line end), which only a text file can bear.
+constexpr std::string_view kTextExtensions[] = {".txt",  ".text", ".htm",  ".html", ".xml",
+                                                ".csv",  ".ini",  ".log",  ".css",  ".js",
+                                                ".json", ".md",   ".conf", ".cfg"};
+
+// Transfer type 3 takes the file's extension (its last "." to the end): ASCII mode for a text
+// format, unless the extension is also on the task's binary list; binary for everything else,
+// a name without "." included.
 bool SendsAsBinary(const TaskParam& task) {
     if (task.transferType == TransferType::Ascii) return false;
     if (task.transferType != TransferType::ByExtension) return true;
@@ -48,7 +55,10 @@ bool SendsAsBinary(const TaskParam& task) {
         path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1;
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos || dot < nameStart) return true;
-    return text::Contains(task.binaryExtensions, path.substr(dot));
+    const std::string extension = text::ToLowerAscii(path.substr(dot));
+    const bool textFormat = std::find(std::begin(kTextExtensions), std::end(kTextExtensions),
+                                      extension) != std::end(kTextExtensions);
+    return !textFormat || text::Contains(task.binaryExtensions, path.substr(dot));
 }
 
 std::string PortCommand(const detail::Endpoint& listening) {

@@ -63,7 +63,7 @@ const EventRow kEvents[] = {
         // run comes back after it.
         files::StartFileManagement(app, [&app] { updown::RestoreUploadQueue(app); });
     }},
-    {main_window::kWindow, "", EventKind::Destroyed, W, shell::SendVisitNotice},
+    {main_window::kWindow, "", EventKind::Destroyed, W, shell::EndProgram},
     {main_window::kWindow, main_window::kTabs, EventKind::PageChanged, T, account::LoadTabPage},
     {main_window::kWindow, main_window::kWatchdogTimer, EventKind::Tick, T, shell::SessionWatchdog},
     {main_window::kWindow, main_window::kOpenDownloadWindow, EventKind::Click, W, updown::OpenDownloadWindow},

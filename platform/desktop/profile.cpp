@@ -1,9 +1,11 @@
 #include "platform/desktop/profile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,24 +18,78 @@ namespace fs = std::filesystem;
 
 enum class ReadResult { Read, Missing, Failed };
 
-ReadResult ReadWholeFile(const fs::path& file, std::string& bytes) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// Only a regular file (or a symbolic link to one) is read: a FIFO would keep the reader waiting
+// for a writer, and a device such as /dev/zero never ends. A FIFO is opened without waiting and
+// then refused like any other special file. -1 with *result set when nothing may be read.
+int OpenRegularFile(const fs::path& file, ReadResult* result) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        *result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        return -1;
     }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *result = ReadResult::Failed;
+        return -1;
+    }
+    return fd;
+}
+
+// Hands each run of bytes the file holds to take until it returns false or the file ends.
+ReadResult ReadFileInRuns(const fs::path& file, const std::function<bool(std::string_view)>& take) {
+    ReadResult result = ReadResult::Read;
+    int fd = OpenRegularFile(file, &result);
+    if (fd < 0) return result;
     char buffer[8192];
     ssize_t got = 0;
     while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
         if (got < 0 && errno != EINTR) {
-            ::close(fd);
-            return ReadResult::Failed;
+            result = ReadResult::Failed;
+            break;
         }
-        if (got > 0) {
-            bytes.append(buffer, static_cast<size_t>(got));
-        }
+        if (got > 0 && !take(std::string_view(buffer, static_cast<size_t>(got)))) break;
     }
     ::close(fd);
-    return ReadResult::Read;
+    return result;
+}
+
+ReadResult ReadWholeFile(const fs::path& file, std::string& bytes) {
+    return ReadFileInRuns(file, [&bytes](std::string_view run) {
+        bytes.append(run);
+        return true;
+    });
+}
+
+// A line is looked at up to this many bytes: far more than any section, key or value the rule
+// can give back, and a bound on what a file of one endless line makes the reader hold.
+constexpr size_t kMaxLineBytes = 1 << 20;
+
+// Hands the text of each line (without its line end: CR LF, LF or CR), as far as
+// kMaxLineBytes, to visit until it returns false; the file is read no further than that.
+ReadResult ForEachLine(const fs::path& file, const std::function<bool(std::string_view)>& visit) {
+    std::string line;
+    bool afterCr = false;  // an LF right after a CR belongs to the same line end
+    bool going = true;
+    ReadResult result = ReadFileInRuns(file, [&](std::string_view run) {
+        for (char c : run) {
+            if (afterCr && c == '\n') {
+                afterCr = false;
+                continue;
+            }
+            afterCr = c == '\r';
+            if (c == '\r' || c == '\n') {
+                going = visit(line);
+                line.clear();
+                if (!going) return false;
+            } else if (line.size() < kMaxLineBytes) {
+                line += c;
+            }
+        }
+        return true;
+    });
+    if (result == ReadResult::Read && going && !line.empty()) visit(line);
+    return result;
 }
 
 // One line of the file as byte offsets: its text is [begin, textEnd), its line end (CR LF,
@@ -185,17 +241,24 @@ std::string WrittenValue(std::string_view value) {
 
 std::string ReadProfileString(const fs::path& file, std::string_view section, std::string_view key,
                               std::string_view defaultValue, size_t bufferSize) {
-    std::string bytes;
-    std::string_view result = defaultValue;
-    if (ReadWholeFile(file, bytes) == ReadResult::Read) {
-        std::vector<Line> lines = SplitLines(bytes);
-        Location location = Locate(bytes, lines, section, key);
-        if (location.key) {
-            const Line& line = lines[*location.key];
-            std::string_view text(bytes.data() + line.begin, line.textEnd - line.begin);
-            result = ReadValue(ParseKeyLine(text)->value);
+    // The file is read line by line, and only as far as the rule looks: up to the key's line, or
+    // the end of the first section of that name.
+    bool inSection = false;
+    std::optional<std::string> found;
+    ForEachLine(file, [&](std::string_view text) {
+        if (auto name = SectionName(text)) {
+            if (inSection) return false;  // the section ended without the key
+            inSection = SameName(*name, section);
+            return true;
         }
-    }
+        if (!inSection) return true;
+        if (auto keyLine = ParseKeyLine(text); keyLine && SameName(keyLine->key, key)) {
+            found = std::string(ReadValue(keyLine->value));
+            return false;
+        }
+        return true;
+    });
+    std::string_view result = found ? std::string_view(*found) : defaultValue;
     result = result.substr(0, result.find('\0'));
     if (bufferSize == 0) {
         return {};

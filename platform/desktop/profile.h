@@ -18,7 +18,9 @@ inline constexpr std::size_t kProfileBufferSize = 10240;
 // The value of `key` in `section`, or `defaultValue` when the file, the section or the key is
 // absent. The value is what follows the first "=" with the blanks (space, tab) at both ends
 // removed and then one pair of matching quotes (" or ') around it removed; it ends at a zero
-// byte and is cut to bufferSize - 1 bytes.
+// byte and is cut to bufferSize - 1 bytes. Only a regular file (or a link to one) is read, and
+// only up to the key's line or the end of the section: a FIFO, a device or a folder reads as
+// an absent file, and of each line at most its first MiB is looked at.
 std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
                               std::string_view key, std::string_view defaultValue = "",
                               std::size_t bufferSize = kProfileBufferSize);
@@ -30,7 +32,8 @@ std::string ReadProfileString(const std::filesystem::path& file, std::string_vie
 // atomically (WriteFileAtomically); missing folders are created. Refused (false, file
 // untouched): a value, section or key holding a zero byte, CR or LF, which no line can carry;
 // an empty section or key, a section holding "]", a key holding "=" or starting with "[", a
-// section or key with blanks at an end.
+// section or key with blanks at an end; a file that exists but cannot be read (a special file
+// such as a FIFO or a link to a device among them).
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value);
 

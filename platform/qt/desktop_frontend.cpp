@@ -234,7 +234,11 @@ void DesktopFrontend::openTarget(const std::string& target, const std::string&) 
         std::fprintf(stderr, "corvale: cannot open %s\n", text::ToUtf8Lossy(target).c_str());
         return;
     }
-    post([url] { QDesktopServices::openUrl(url); });
+    // Started here and now, detached and without waiting for the browser, on whatever thread
+    // asks: the program may end right after (the update check does), before the window thread
+    // would run a task handed to it.
+    if (desktop::OpenWithDesktop(url.toString(QUrl::FullyEncoded).toStdString())) return;
+    post([url] { QDesktopServices::openUrl(url); });  // no xdg-open: Qt's own way, if any
 }
 
 void DesktopFrontend::setClipboard(const std::string& text) {

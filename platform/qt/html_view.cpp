@@ -3,10 +3,12 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QOpenGLContext>
 #include <QTextBrowser>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -34,6 +36,18 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
         if (c != prefix[i]) return false;
     }
     return true;
+}
+
+// The largest page a web view takes as content rather than from its address.
+constexpr qint64 kMaxPageBytes = 2 * 1024 * 1024;
+
+// A local page's bytes; nothing when it cannot be read or is too large to hand over whole.
+std::optional<QByteArray> ReadLocalPage(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPageBytes) return std::nullopt;
+    QByteArray page = file.read(kMaxPageBytes + 1);
+    if (page.size() > kMaxPageBytes) return std::nullopt;
+    return page;
 }
 
 QUrl LocalFileUrl(std::string_view gbkPath) {
@@ -159,17 +173,20 @@ void HtmlView::setAddress(std::string_view gbkAddress) {
     address_ = AddressUrl(gbkAddress);
     if (address_.isEmpty() && !content_) return;  // blank until shown or given a page
     ensureContent();
+    // Read anew at every pointing: the file may have been written anew.
+    const std::optional<QByteArray> page =
+        address_.isLocalFile() ? ReadLocalPage(address_.toLocalFile()) : std::nullopt;
     if (WebBrowser* browser = host_.browser()) {
-        browser->load(content_, address_.isEmpty() ? QUrl("about:blank") : address_);
+        if (page) {
+            browser->loadPage(content_, *page, "GBK", address_);
+        } else {
+            browser->load(content_, address_.isEmpty() ? QUrl("about:blank") : address_);
+        }
         return;
     }
     auto* standIn = static_cast<QTextBrowser*>(content_);
-    if (address_.isLocalFile()) {
-        if (standIn->source() == address_) {
-            standIn->reload();  // pointed at it again: the file may have been written anew
-        } else {
-            standIn->setSource(address_, QTextDocument::HtmlResource);
-        }
+    if (page) {
+        standIn->setHtml(FromGbk(page->toStdString()));
     } else {
         standIn->setPlainText(address_.toString());
     }

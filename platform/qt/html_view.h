@@ -22,6 +22,8 @@ class WebBrowser;
 // What a view loads for an address held by the program (GBK): an http(s) address as the bytes
 // it names (bytes beyond ASCII percent-encoded as they are), "file:" and plain paths as local
 // files. An empty address, or a path that is not clean GBK, gives an empty URL (a blank page).
+// A local file is a page the program wrote, in its own charset: it is shown as GBK whatever
+// charset its text declares (the profile page keeps the meta tag of the UTF-8 it came in).
 QUrl AddressUrl(std::string_view gbkAddress);
 
 class HtmlView : public QWidget {

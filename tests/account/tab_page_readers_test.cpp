@@ -139,7 +139,7 @@ TEST(SettingsPage, CaptionsLinesAndBoxes) {
     EXPECT_EQ(read.nameCaption, Gbk("开启"));
     EXPECT_EQ(read.countLine, Gbk("下载量公开：√"));
     EXPECT_EQ(read.countCaption, Gbk("关闭"));
-    EXPECT_EQ(read.accessPassword, "k8s&amp;q");  // taken as the page holds it
+    EXPECT_EQ(read.accessPassword, "k8s&q");  // as the page means it
     EXPECT_EQ(read.notice, Gbk("本周五晚维护，\n下载暂停两小时。"));
 }
 

@@ -47,6 +47,15 @@ def log_text(client) -> str:
     return text(client, "main", "日志编辑框")
 
 
+def form_value(typed: bytes) -> bytes:
+    """A typed value as the client puts it into a form body: the five bytes that would change
+    the form percent-encoded, every other byte as it is."""
+    for byte, escaped in ((b"%", b"%25"), (b"&", b"%26"), (b"+", b"%2B"), (b"=", b"%3D"),
+                          (b"#", b"%23")):
+        typed = typed.replace(byte, escaped)
+    return typed
+
+
 # --- folders and the client
 
 

@@ -16,6 +16,7 @@ from common import text
 TAB = "选择夹1"
 UPLOAD, MANAGE, PROFILE, INVITE, SECURITY, WITHDRAWAL, SETTINGS, NOTICES, SEARCH = range(9)
 NOT_SAVED = "设置未保存，请检查网络后重试！"
+NOT_READ = "无法读取网盘设置，请检查网络后重新打开本页！"
 _accounts = itertools.count(1)
 
 
@@ -360,20 +361,51 @@ class SwitchesTest(AccountTestCase):
         self.assertEqual({button: text(client, "main", button) for button, *_ in SWITCHES},
                          shown)
 
-    def test_click_before_the_page_is_loaded(self):
+    def test_nothing_is_sent_until_the_settings_are_read(self):
         member = self.new_member()
         client = member.client
-        for button, path, key, label, _ in SWITCHES[1:]:
-            with self.subTest(button=button):
-                self.assertEqual(text(client, "main", button), "获取中")
-                self.assertEqual(click(client, button), [])
-                self.assertEqual(self.sent_bodies(path), [f"{key}=0".encode()])
-                self.assert_shown(client, button, label, "0")
-        # 按钮19's design caption has no marker either: it sends 1.
-        self.assertEqual(text(client, "main", "按钮19"), "√开启了强制收费模式")
-        click(client, "按钮19")
-        self.assertEqual(self.sent_bodies("/post/sz8.php"), [b"btnxa2=1"])
-        self.assert_shown(client, "按钮19", None, "1")
+        senders = [button for button, *_ in SWITCHES] + ["按钮22", "按钮15"]
+        shown_controls = [button for button, *_ in SWITCHES] + ["标签30", "标签31", "编辑框24",
+                                                                 "编辑框25"]
+
+        def shown():
+            return ({ctl: text(client, "main", ctl) for ctl in shown_controls},
+                    client.get("main", "组合框2")["sel"])
+
+        # Not loaded yet, then a read that fails: the design captions stay, and neither they
+        # nor the empty boxes are sent.
+        design = shown()
+        for before_load in (True, False):
+            if not before_load:
+                self.service.add_fault("/get/sz.php", close=True, times=1)
+                show_page(client, SETTINGS)
+                self.assertEqual(shown(), design)
+            for button in senders:
+                with self.subTest(button=button, before_load=before_load):
+                    self.assertEqual(click(client, button), [NOT_READ])
+        self.assertEqual([r.path for r in self.sent(None) if r.path.startswith("/post/")], [])
+
+        # One good read; a failed read after it changes nothing on the page, whose values are
+        # then sent as the service gave them (an empty notice and password too).
+        show_page(client, INVITE)
+        show_page(client, SETTINGS)
+        good = shown()
+        self.assertNotEqual(good, design)
+        self.service.add_fault("/get/sz.php", close=True, times=1)
+        show_page(client, INVITE)
+        show_page(client, SETTINGS)
+        self.assertEqual(shown(), good)
+        self.assertEqual(click(client, "按钮15"), ["设置成功！"])
+        self.assertEqual(click(client, "按钮11"), [])
+        self.assertEqual((self.sent_bodies("/post/cz1.php"), self.sent_bodies("/post/sz1.php")),
+                         ([b"body=&fwmm="], [b"btn3=0"]))
+
+        # A page that names no download mode: the mode is not sent.
+        self.service.add_fault("/get/sz.php", times=1, **utf8_page("<select></select>"))
+        show_page(client, INVITE)
+        show_page(client, SETTINGS)
+        self.assertEqual(click(client, "按钮22"), [NOT_READ])
+        self.assertEqual(self.sent("/post/szx.php"), [])
 
     def test_failed_request_keeps_the_caption(self):
         member = self.new_member()
@@ -389,7 +421,7 @@ class SwitchesTest(AccountTestCase):
                 self.assertEqual({ctl: text(client, "main", ctl) for ctl in before}, before)
                 self.assertEqual(self.settings(member)[field], setting)
         # An answer from the service, whatever it says, flips the caption.
-        self.service.add_fault("/post/sz1.php", times=1, body=b"", status=500,
+        self.service.add_fault("/post/sz1.php", times=1, body=b"", status=200,
                                content_type="text/plain")
         self.assertEqual(click(client, "按钮11"), [])
         self.assertEqual(text(client, "main", "按钮11"), "×关闭了网赚模式")
@@ -482,6 +514,7 @@ class FormsTest(AccountTestCase):
     def test_notice_and_access_password(self):
         member = self.new_member()
         client = member.client
+        show_page(client, SETTINGS)
         client.set("main", "编辑框24", "k9")
         client.set("main", "编辑框25", "第一行\r\n第二行")
         self.assertEqual(click(client, "按钮15"), ["设置成功！"])

@@ -178,12 +178,12 @@ class CompanionProgram(CompanionCase):
             companion = self.start_companion(8401, {"CORVALE_DOWNLOAD_URL": server.base_url()})
             companion.click("companion", "按钮1")
             server.wait_held()
-            # The checks show the half received once it is written; the next, done when it shows
-            # that nothing came since, must not have read the pre-sized file.
+            # A check shows the half received (the bytes sent reach the task a moment after the
+            # server holds them); the checks until one shows that nothing came since must not
+            # have read the pre-sized file.
             self.wait_text(companion, "标签4", "下载进度(50%)", tick=True)
             before = bytes_read(companion.proc)
-            companion.tick("companion", "时钟1")
-            self.wait_text(companion, "标签8", "下载速度(0KB/s)")
+            self.wait_text(companion, "标签8", "下载速度(0KB/s)", tick=True)
             self.assertLess(bytes_read(companion.proc) - before, len(body) // 2)
             self.assertEqual(self.boxes(companion), [])
             server.release()
@@ -236,9 +236,12 @@ class CompanionProgram(CompanionCase):
         self.assertEqual(list(self.home.desktop.iterdir()), [])
 
     def wait_text(self, companion, ctl, expected, tick=False):
+        """Waits until the control reads expected; with tick, fires a check before each look
+        (the download keeps the program from being idle, so each look waits a moment only)."""
         for _ in range(200):
             if tick:
                 companion.tick("companion", "时钟1")
+                companion.wait(50)
             if common.text(companion, "companion", ctl) == expected:
                 return
             companion.wait(50)

@@ -18,7 +18,7 @@ DEMO_FOLDERS = [("默认文件夹", 0), ("文档", 101), ("2024年报告", 102),
 DEMO_FIRST_PAGE = [
     ("readme.txt", 8401), ("Corvale使用说明.txt", 8402), ("数据备份.zip", 8403),
     ("安装包.exe", 8404), ("空文件.dat", 8405), ("photo 01.jpg", 8406),
-    ("报表&amp;统计.xls", 8407), ("会议纪要.doc", 8408), ("archive.rar", 8409),
+    ("报表&统计.xls", 8407), ("会议纪要.doc", 8408), ("archive.rar", 8409),
     ("演示文稿.ppt", 8410)]
 DEMO_SECOND_PAGE = [("small.bin", 8411), ("最后一个文件.txt", 8412)]
 PHOTO_FOLDER = [("风景.jpg", 8416), ("holiday.png", 8417)]
@@ -85,6 +85,36 @@ class FilesTestCase(common.ClientTestCase):
             answer_msgbox(client, box_text, button)
         self.assertTrue(client.reply(command)["ok"])
         wait_idle(client)
+
+    def make_folder(self, client, name, parent=0, account=common.DEMO_ACCOUNT) -> int:
+        """A folder of the signed-in account made on the service directly; its id."""
+        answer = self.service.post(f"/post/cjml.php?zh={account_key(client)}",
+                                   f"fwmm={name}&ejml={parent}".encode("utf-8"))
+        self.assertEqual(answer.text(), "创建成功")
+        folders = self.service.state(account=account)["member"]["folders"]
+        return next(f["id"] for f in folders if f["name"] == name)
+
+    def put_file(self, client, folder_id, name, account=common.DEMO_ACCOUNT) -> int:
+        """A file put into a folder of the signed-in account through the folder host's upload
+        form; its id."""
+        boundary = b"corvale-test-boundary"
+        body = (b"--" + boundary + b'\r\nContent-Disposition: form-data; name="wenjian"; '
+                b'filename="' + name.encode("utf-8") + b'"\r\n'
+                b"Content-Type: application/octet-stream\r\n\r\ncontent\r\n--" + boundary +
+                b"--\r\n")
+        answer = self.service.post(
+            f"/sc/index2.php?zh={account_key(client)}&ml={folder_id}", body, host="folder",
+            headers=[b"Content-Type: multipart/form-data; boundary=" + boundary])
+        self.assertIn("上传成功", answer.text())
+        files = self.service.state(account=account)["member"]["files"]
+        return next(f["id"] for f in files if f["name"] == name)
+
+    def select_folder(self, client, folder_id):
+        """Selects the folder in the folder list, reloaded first so that it holds new folders."""
+        client.menu("main", "目录", "刷新文件夹")
+        wait_idle(client)
+        index = [entry[1] for entry in entries(client, "main", "列表框2")].index(folder_id)
+        self.pick(client, "main", "列表框2", index)
 
     def open_folder_window(self, client):
         """Opens the folder window with "设置与创建"; the click's reply comes when it closes."""
@@ -251,7 +281,8 @@ class ListsAndPagingTest(FilesTestCase):
 
         self.assertEqual(entries(client, "main", "列表框2"), [("默认文件夹", 0)])
         self.assertEqual(selection(client, "main", "列表框2"), -1)
-        self.assertEqual(log_text(client), log_before)
+        # Nothing but the line that tells of the outage.
+        self.assertEqual(log_text(client), log_before + "无法连接服务器，请检查网络连接。\r\n")
         self.assertEqual(self.sent("/wdwj.php", since), [])
         self.assertEqual(text(client, "main", "编辑框4"), "")
 
@@ -417,35 +448,6 @@ class SearchTest(FilesTestCase):
 
 class ChangesTest(FilesTestCase):
     """Creates, changes and deletes folders and files of the demo account on its own stand-in."""
-
-    def make_folder(self, client, name, parent=0) -> int:
-        """A folder made on the service directly; its id."""
-        answer = self.service.post(f"/post/cjml.php?zh={account_key(client)}",
-                                   f"fwmm={name}&ejml={parent}".encode("utf-8"))
-        self.assertEqual(answer.text(), "创建成功")
-        folders = self.service.state(account="demo")["member"]["folders"]
-        return next(f["id"] for f in folders if f["name"] == name)
-
-    def put_file(self, client, folder_id, name) -> int:
-        """A file put into a folder through the folder host's upload form; its id."""
-        boundary = b"corvale-test-boundary"
-        body = (b"--" + boundary + b'\r\nContent-Disposition: form-data; name="wenjian"; '
-                b'filename="' + name.encode("utf-8") + b'"\r\n'
-                b"Content-Type: application/octet-stream\r\n\r\ncontent\r\n--" + boundary +
-                b"--\r\n")
-        answer = self.service.post(
-            f"/sc/index2.php?zh={account_key(client)}&ml={folder_id}", body, host="folder",
-            headers=[b"Content-Type: multipart/form-data; boundary=" + boundary])
-        self.assertIn("上传成功", answer.text())
-        files = self.service.state(account="demo")["member"]["files"]
-        return next(f["id"] for f in files if f["name"] == name)
-
-    def select_folder(self, client, folder_id):
-        """Selects the folder in the folder list, reloaded first so that it holds new folders."""
-        client.menu("main", "目录", "刷新文件夹")
-        wait_idle(client)
-        index = [entry[1] for entry in entries(client, "main", "列表框2")].index(folder_id)
-        self.pick(client, "main", "列表框2", index)
 
     def test_create_folder_with_chinese_name(self):
         client = self.signed_in_client()

@@ -1,6 +1,7 @@
 """How a run begins and ends: the update check, the visit notices, the sign-in watchdog, and
 every way the process ends."""
 
+import time
 import unittest
 
 import common
@@ -73,6 +74,29 @@ class VisitNoticeTest(common.ClientTestCase):
         common.sign_in(client)
         client.send("quit")
         self.assertEqual(common.exit_code(client), 0)
+
+
+class QuitTest(common.ClientTestCase):
+
+    def test_quitting_ends_at_once_whatever_is_in_flight(self):
+        client = self.signed_in_client()
+        # Two pages that trickle in, a byte every 200 ms (minutes in all, never stalling): the
+        # file list loaded by a button on the window thread, the profile by a worker.
+        for path in ("/wdwj.php", "/get/cs1.php"):
+            self.service.add_fault(path, trickle_ms=200)
+        since = self.service.requests()[-1].seq
+        client.send("click", win="main", ctl="按钮3")  # answered only once its load has ended
+        client.select("main", "选择夹1", 2)
+        deadline = time.monotonic() + 10
+        while {r.path for r in self.service.requests(since=since)} < {"/wdwj.php", "/get/cs1.php"}:
+            self.assertLess(time.monotonic(), deadline, "the pages were never asked for")
+            time.sleep(0.05)
+        client.send("quit")
+        # A generous bound, not a measure of speed: waiting for the pages would take minutes.
+        self.assertEqual(common.exit_code(client, timeout=10), 0)
+        # The visit notice still went out on the way.
+        self.assertEqual([r.target for r in self.service.requests(since=since)
+                          if r.path == "/guanli.php"], [b"/guanli.php?pid=1"])
 
 
 class WatchdogTest(common.ClientTestCase):

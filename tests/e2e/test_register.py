@@ -66,10 +66,10 @@ class RegisterTest(common.ClientTestCase):
         common.wait_idle(client)
         self.assertEqual(common.text(client, "main", "标签7"), f"欢迎您回来：{account}")
 
-    def test_empty_answer_leaves_the_window_as_it_is(self):
-        # The stand-in answers nothing for an account that exists; an unreachable service reads
-        # the same. Either way: no message, the window and its boxes unchanged.
-        for fault in (None, {"close": True}):
+    def test_a_refusal_or_no_answer_is_told_and_leaves_the_window_as_it_is(self):
+        # The stand-in answers nothing for an account that exists.
+        for fault, message in ((None, "注册失败，该帐号可能已被注册！"),
+                               ({"close": True}, "注册失败，无法连接服务器！")):
             with self.subTest(fault=fault):
                 self.service.clear_faults()
                 if fault:
@@ -77,9 +77,11 @@ class RegisterTest(common.ClientTestCase):
                 client = self.start_client()
                 self.open_register_window(client)
                 self.fill(client, common.DEMO_ACCOUNT, "pw", "pw")
-                common.click_nowait(client, "register", "按钮1")
+                click = common.click_nowait(client, "register", "按钮1")
+                common.answer_msgbox(client, message)
+                self.assertTrue(client.reply(click)["ok"])
                 common.wait_idle(client)
-                self.assertEqual([e for e in client.events() if e["event"] == "msgbox"], [])
+                self.assertIn("register", common.window_names(client))
                 self.assertEqual([common.text(client, "register", name)
                                   for name in ("编辑框1", "编辑框2", "编辑框3")],
                                  [common.DEMO_ACCOUNT, "pw", "pw"])

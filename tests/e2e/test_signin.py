@@ -1,6 +1,7 @@
 """Signing in: the login window, the sign-in request, the saved login, the QQ login window, and
 closing the login window before anybody signed in."""
 
+import os
 import unittest
 
 import common
@@ -11,8 +12,10 @@ QQ_ACCOUNT, QQ_PASSWORD = "QQ用户", "qq123456"
 
 
 def sign_in_body(account: str, password: str) -> bytes:
-    """The account goes out as UTF-8, the password as GBK; nothing is escaped."""
-    return b"zh=" + account.encode("utf-8") + b"&mm=" + password.encode("gbk")
+    """The account goes out as UTF-8, the password as GBK; only what would change the form is
+    escaped."""
+    return (b"zh=" + common.form_value(account.encode("utf-8")) + b"&mm=" +
+            common.form_value(password.encode("gbk")))
 
 
 class SignInTest(common.ClientTestCase):
@@ -176,6 +179,17 @@ class SavedLoginTest(common.ClientTestCase):
         home = self.new_home()
         self.attempt(home, "某人", "错的", remember=True)
         self.assertEqual(self.restored(home), ("某人", "错的", True))
+
+    def test_a_special_file_is_neither_read_nor_written(self):
+        # A FIFO never gets a writer, and /dev/zero never ends: the start and the sign-in go on
+        # as with no saved login, and nothing is written through them.
+        for kind, make in (("FIFO", os.mkfifo), ("/dev/zero", lambda p: p.symlink_to("/dev/zero"))):
+            with self.subTest(kind):
+                home = self.new_home()
+                make(home.config_file)
+                self.assertEqual(self.restored(home), ("", "", False))
+                self.attempt(home, DEMO_ACCOUNT, DEMO_PASSWORD, remember=True)
+                self.assertFalse(home.config_file.is_file())
 
     def test_split_at_the_separator(self):
         # (account, password) -> boxes after the next start; the box is ticked in every case.

@@ -409,9 +409,9 @@ class ScriptedServerTest(UploadCase):
         client = self.signed_in_client(home=self.home)
         server = self.server("normal")
         self.point_at(client, server)
-        # The transfer type follows the extension list, case-sensitive; a name that would break
-        # the command line never reaches the server.
-        cases = [("x.rar", "TYPE I"), ("y.7z", "TYPE A"), ("z.RAR", "TYPE A")]
+        # The transfer type follows the extension: ASCII for a text format only; a name that
+        # would break the command line never reaches the server.
+        cases = [("x.rar", "TYPE I"), ("y.txt", "TYPE A"), ("z.7z", "TYPE I")]
         paths = [self.local_file(name, b"a\nb") for name, _ in cases]
         paths.insert(1, self.local_file("bad\nname.rar", b"a\nb"))
         self.choose(client, paths)
@@ -424,7 +424,7 @@ class ScriptedServerTest(UploadCase):
                 size = [f"SIZE /web/{name}"] if type_command == "TYPE I" else []
                 self.assertEqual(commands, ["USER someone", "PASS s3cret", type_command, "PASV",
                                             f"STOR /web/{name}", *size, "QUIT"])
-        self.assertEqual(server.received, [b"a\nb", b"a\r\nb", b"a\r\nb"])
+        self.assertEqual(server.received, [b"a\nb", b"a\r\nb", b"a\nb"])
 
         # The fields are read afresh: a new password applies to the next file.
         client.set("main", "密码编辑框", "changed")
@@ -549,7 +549,9 @@ class QueueOutlivesTheProgramTest(UploadCase):
         self.service.add_fault("/tjwj.php", late_ms=33000, times=1)
         self.choose(client, [path])
         since = self.last_seq()
-        self.assertEqual(self.upload(client), started(path) + DONE + LIST_LOADED)
+        # The registration that got no answer is an outage of the service, said once.
+        self.assertEqual(self.upload(client),
+                         started(path) + "无法连接服务器，请检查网络连接。\r\n" + DONE + LIST_LOADED)
         [filed] = self.files_named("late.txt")
         self.assertEqual(filed["md5"], md5(data))
         # One registration; then the folder's list and the file's page were looked at.

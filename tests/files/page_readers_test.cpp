@@ -55,10 +55,10 @@ TEST(FileListPageTest, ReadsCountAndEntriesFromTheSectionOnly) {
     EXPECT_EQ(read.section.rfind(Gbk(R"(dh">demo的文件：总共有3页)"), 0), 0u);
     EXPECT_EQ(read.section.find("</body>"), std::string::npos);
 
-    // Names as the page holds them (entity and line break kept); an id without "?pid=" reads 0;
-    // the entry without "下载量：" is not one.
+    // Names as the page means them (references decoded, line break kept); an id without "?pid="
+    // reads 0; the entry without "下载量：" is not one.
     ASSERT_EQ(read.files.size(), 4u);
-    EXPECT_EQ(read.files[0], (Entry{Gbk("报表&amp;统计.xls"), 123}));
+    EXPECT_EQ(read.files[0], (Entry{Gbk("报表&统计.xls"), 123}));
     EXPECT_EQ(read.files[1], (Entry{Gbk("会议\n纪要.doc"), 124}));
     EXPECT_EQ(read.files[2], (Entry{Gbk("无编号.txt"), 0}));
     // Without its `5px;">` the name keeps the HTML before it, and the entry is still listed.
@@ -100,10 +100,10 @@ TEST(FileListPageTest, PageCountThatIsNoNumberCountsAsNoPages) {
 TEST(FolderPageTest, ReadsFoldersInPageOrder) {
     const std::vector<Entry> folders =
         ReadFolderEntries(Fixture("folder_list.htm"), Field("main", "编辑框1"));
-    // An icon before the name leaves the text after it; entities stay; a link without "&ml="
-    // gives id 0; the block with one blank after "div" is not a folder block.
+    // An icon before the name leaves the text after it; references are decoded; a link without
+    // "&ml=" gives id 0; the block with one blank after "div" is not a folder block.
     const std::vector<Entry> expected = {
-        {Gbk("默认文件夹"), 0}, {Gbk("文档&amp;资料"), 15}, {Gbk("照片"), 12}, {Gbk("无编号"), 0}};
+        {Gbk("默认文件夹"), 0}, {Gbk("文档&资料"), 15}, {Gbk("照片"), 12}, {Gbk("无编号"), 0}};
     EXPECT_EQ(folders, expected);
     // The folder window holds the same pattern.
     EXPECT_EQ(ReadFolderEntries(Fixture("folder_list.htm"), Field("folder", "编辑框1")), expected);
@@ -130,7 +130,7 @@ TEST(SearchPageTest, ReadsHitsInPageOrderWithBlanksForNbsp) {
     const std::vector<Entry> expected = {
         {Gbk("歌曲 01.mp3"), 8420},
         {"photo 01.jpg", 8406},
-        {"A&amp;B 01.txt", 0},  // no id marker: id 0, the hit is listed all the same
+        {"A&B 01.txt", 0},  // no id marker: id 0, the hit is listed all the same
     };
     EXPECT_EQ(ReadHits(Fixture("search_results.htm"), Field("main", "编辑框35")), expected);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -166,16 +167,87 @@ TEST_F(RequestEngineTest, OtherMethodsSendNothingAndReturnTheFailureBlock) {
     EXPECT_EQ(server.Requests()[0].RequestLine(), "GET /after HTTP/1.1");
 }
 
-TEST_F(RequestEngineTest, ReturnsEveryAnswersBodyAndCutsTheTextFormAtNul) {
-    LoopbackServer server([](const ReceivedRequest& request) {
-        int status = request.RequestLine().find("/missing") != std::string::npos ? 404 : 500;
-        return Answer(status, std::string("ab\0cd", 5));
+// An answer with an error status is a gateway's or the web server's page, not the script's
+// answer: it ends as a request without an answer does, whatever its body, and only its status
+// tells it apart. Its cookies are kept, as a browser keeps them.
+TEST_F(RequestEngineTest, AnErrorStatusIsAFailedRequestWhateverItsBody) {
+    const std::string page("ab\0cd 1 2 3", 11);
+    LoopbackServer server([&](const ReceivedRequest& request) {
+        std::string line = request.RequestLine();
+        int status = std::stoi(line.substr(line.find('/') + 1));
+        return Answer(status, page, "Set-Cookie: s" + std::to_string(status) + "=1\r\n");
     });
     RequestEngine engine;
-    EXPECT_EQ(engine.SendHttpRequest(server.Url("/fail")), std::string("ab\0cd", 5));
-    EXPECT_EQ(engine.SendHttpRequest(server.Url("/missing")), std::string("ab\0cd", 5));
-    EXPECT_EQ(engine.SendHttpRequestText(server.Url("/fail"), "POST", "", nullptr, "k=v"), "ab");
-    EXPECT_EQ(engine.FetchPage(server.Url("/fail")), std::string("ab\0cd", 5));
+    for (int status : {200, 201, 204, 302, 399, 400, 403, 404, 500, 502, 503, 504, 599}) {
+        SCOPED_TRACE(status);
+        const bool failed = status >= 400;
+        const std::string body = status == 204 ? "" : page;  // a 204 carries no body
+        const std::string url = server.Url("/" + std::to_string(status));
+        std::string headers;
+        Status sent = -1;
+        std::string answer =
+            engine.SendHttpRequest(url, "POST", "", nullptr, "k=v", &headers, {}, &sent);
+        EXPECT_EQ(answer, failed ? "" : body);
+        EXPECT_EQ(headers.starts_with("HTTP/1.1 " + std::to_string(status)), !failed);
+        if (failed) EXPECT_EQ(headers, std::string(1024, ' '));
+        EXPECT_EQ(sent, status);
+        EXPECT_EQ(engine.SendHttpRequestText(url), failed || status == 204 ? "" : "ab");
+        Status fetched = -1;
+        EXPECT_EQ(engine.FetchPage(url, {}, &fetched), failed ? "" : body);
+        EXPECT_EQ(fetched, status);
+    }
+    const std::vector<Cookie> kept = engine.exportCookies();
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(),
+                            [](const Cookie& cookie) { return cookie.name == "s502"; }));
+
+    Status none = -1;
+    EXPECT_EQ(engine.FetchPage("ftp://127.0.0.1/x", {}, &none), "");
+    EXPECT_EQ(none, 0);
+}
+
+// At exit every request still in flight after the grace, and every later one, ends at once as
+// failed; one answered within the grace is answered as usual.
+TEST_F(RequestEngineTest, AbandonedRequestsEndAtOnceAsFailed) {
+    // Never stalls: without the abandonment only the total time-out would end it.
+    auto trickle = [](const ReceivedRequest&) {
+        Reply reply;
+        reply.kind = Reply::Kind::Trickle;
+        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+        reply.trickled = std::string(100000, 't');
+        reply.trickleGap = 200ms;
+        return reply;
+    };
+    LoopbackServer pageServer(trickle);  // each serves one connection at a time
+    LoopbackServer formServer(trickle);
+    LoopbackServer quick(Ok);
+    RequestEngine engine;
+    std::string page = "unset";
+    std::string form = "unset";
+    Status pageStatus = -1;
+    Status formStatus = -1;
+    std::thread pageCaller([&] { page = engine.FetchPage(pageServer.Url("/p"), {}, &pageStatus); });
+    std::thread formCaller([&] {
+        form = engine.SendHttpRequest(formServer.Url("/f"), "POST", "", nullptr, "k=v", nullptr, {},
+                                      &formStatus);
+    });
+    ASSERT_TRUE(pageServer.WaitForRequests(1, 10s));
+    ASSERT_TRUE(formServer.WaitForRequests(1, 10s));
+    engine.abandonRequests(60s);
+    EXPECT_EQ(engine.FetchPage(quick.Url("/notice")), "ok") << "answered within the grace";
+    engine.abandonRequests(0ms);
+    pageCaller.join();  // two minutes, were the requests not abandoned
+    formCaller.join();
+    EXPECT_EQ(page, "");
+    EXPECT_EQ(form, "");
+    EXPECT_EQ(pageStatus, 0);
+    EXPECT_EQ(formStatus, 0);
+
+    Status later = -1;
+    EXPECT_EQ(
+        engine.SendHttpRequest(quick.Url("/later"), "GET", "", nullptr, "", nullptr, {}, &later),
+        "");
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(quick.Requests().size(), 1u) << "nothing is sent once requests are abandoned";
 }
 
 TEST_F(RequestEngineTest, FetchPageSendsAnHttp10GetWithItsOwnLines) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/desktop/profile.h"
 #include "tests/platform/desktop_test_support.h"
@@ -78,6 +79,34 @@ TEST(ProfileRead, ValueEndsAtZeroByteAndBufferHoldsTenThousandBytes) {
     WriteBytes(file, std::string("[s]\r\nzero=ab\0cd\r\nlong=", 22) + longValue + "\r\n");
     EXPECT_EQ(ReadProfileString(file, "s", "zero"), "ab");
     EXPECT_EQ(ReadProfileString(file, "s", "long"), std::string(10239, 'v'));
+}
+
+// Only a regular file is read or replaced: a FIFO would hang the reader, /dev/zero would grow it
+// without end. Special files read as missing and are never written; a regular file is read no
+// further than the key's line, so a vast one behind the key costs nothing.
+TEST(ProfileRead, SpecialFilesAreNotReadAndAFileOnlyUpToTheKey) {
+    TempFolder temp;
+    const fs::path fifo = temp / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zeros = temp / "zeros.ini";
+    fs::create_symlink("/dev/zero", zeros);
+    const fs::path folder = temp / "folder.ini";
+    fs::create_directory(folder);
+    for (const fs::path& special : {fifo, zeros, folder}) {
+        SCOPED_TRACE(special.filename().string());
+        EXPECT_EQ(ReadProfileString(special, "S", "k", "<default>"), "<default>");
+        EXPECT_FALSE(WriteProfileString(special, "S", "k", "v"));
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(zeros));
+
+    const fs::path vast = temp / "vast.ini";
+    WriteBytes(vast, "[S]\r\nk=first\r\n");
+    fs::resize_file(vast, 1ULL << 36);  // sparse: 64 GiB of zero bytes after the key
+    EXPECT_EQ(ReadProfileString(vast, "s", "K", "<default>"), "first");
+    const fs::path link = temp / "link.ini";
+    fs::create_symlink(vast, link);
+    EXPECT_EQ(ReadProfileString(link, "S", "k", "<default>"), "first");
 }
 
 // Each write changes one line or adds lines, and leaves every other byte where it was.

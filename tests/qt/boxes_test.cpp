@@ -14,9 +14,11 @@
 #include <QTest>
 #include <QWindow>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "desktop_program.h"
 #include "sample_windows.h"
@@ -252,6 +254,51 @@ TEST(QtBoxes, ClipboardAndDetachedStartUseTheDesktop) {
     std::string firstLine;
     std::getline(std::ifstream(marker), firstLine);
     EXPECT_EQ(firstLine, starter.string());
+}
+
+// Answering Yes to "发现新版本，是否马上更新？" opens the new version's page, and the program ends
+// right after: the desktop's opener (here the test's own xdg-open, first on PATH) must have
+// been started by then, not left to a task of the window thread, which no longer runs.
+TEST(QtBoxes, TheDesktopsOpenerStartsBeforeTheWindowThreadRunsAgain) {
+    ScratchFolder folder;
+    const fs::path record = folder.path() / "opened";
+    const fs::path opener = folder.path() / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$*\" > \"" << record.string()
+                          << ".part\" && mv \"" << record.string() << ".part\" \""
+                          << record.string() << "\"\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (folder.path().string() + ":" + path).c_str(), 1);
+    const std::string address = "http://127.0.0.1:9/rj/index.php?v=56";
+
+    std::atomic<bool> answered = false;
+    std::atomic<bool> windowThreadIdle = false;
+    std::atomic<bool> opened = false;
+    DesktopProgram program(SampleWindows());
+    program.run("main", [&] {
+        program.ui.startWorker([&] {
+            const gui::Answer answer = program.ui.messageBox(Gbk("发现新版本，是否马上更新？"),
+                                                             Gbk("信息："), gui::MsgButtons::YesNo);
+            answered = true;
+            while (!windowThreadIdle) std::this_thread::sleep_for(10ms);
+            if (answer == gui::Answer::Yes) program.ui.openTarget(address, "open");
+            opened = true;  // the update check ends the process here
+        });
+        auto* box = WaitForBox<QMessageBox>(program);
+        ASSERT_NE(box, nullptr);
+        Click(box->button(QMessageBox::Yes));
+        ASSERT_TRUE(program.pumpUntil([&] { return answered.load(); }));
+        // From here the window thread runs no task, as when the process has ended.
+        windowThreadIdle = true;
+        for (int i = 0; i < 1000 && !(opened && fs::exists(record)); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(fs::exists(record)) << "the desktop's opener was not started";
+    std::string recorded;
+    std::getline(std::ifstream(record), recorded);
+    EXPECT_EQ(recorded, address);
 }
 
 }  // namespace

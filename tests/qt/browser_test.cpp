@@ -35,14 +35,19 @@ std::vector<gui::WindowDef> WebWindow() {
     return {web};
 }
 
-// A local page in GBK with a Chinese title, under a Chinese file name.
+// The meta tag of the profile page, which the program writes in GBK after converting it from
+// the service's UTF-8: the tag still names UTF-8.
+constexpr char kUtf8Meta[] =
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">";
+
+// A local page in GBK with a Chinese title, under a Chinese file name, as the program writes it.
 QString WriteGbkPage(const QTemporaryDir& folder) {
     QString path = folder.path() + QString("/个人信息.htm");
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(
-        text::Gbk("<html><head><meta charset=\"gbk\"><title>个人信息</title></head>"
-                  "<body>总IP数量：12。</body></html>")));
+    file.write(QByteArray::fromStdString(text::Gbk(std::string("<html><head>") + kUtf8Meta +
+                                                   "<title>个人信息</title></head>"
+                                                   "<body>总IP数量：12。</body></html>")));
     return path;
 }
 
@@ -124,6 +129,7 @@ TEST(QtBrowser, AnAddressThatCannotBeReachedShowsAChinesePageThatCanTryAgain) {
     });
 }
 
+// A local file is the program's own page: shown as GBK, whatever charset its meta tag names.
 TEST(QtBrowser, ALocalFileUnderAChineseNameIsShownAndShownAnewWhenPointedAtAgain) {
     QTemporaryDir folder;
     QString path = WriteGbkPage(folder);
@@ -137,8 +143,8 @@ TEST(QtBrowser, ALocalFileUnderAChineseNameIsShownAndShownAnewWhenPointedAtAgain
         // The profile page is written anew each time its tab is shown, under the same name.
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(
-            text::Gbk("<html><head><meta charset=\"gbk\"><title>新的数据</title></head></html>")));
+        file.write(QByteArray::fromStdString(text::Gbk(std::string("<html><head>") + kUtf8Meta +
+                                                       "<title>新的数据</title></head></html>")));
         file.close();
         program.ui.setUrl("web", "超文本浏览框1", address);
         EXPECT_TRUE(

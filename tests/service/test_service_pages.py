@@ -674,7 +674,7 @@ class AccountPagesTest(unittest.TestCase):
         self.assertEqual(self.post(f"cz1.php?pid={self.key}", f"body={notice}&fwmm=口令"), b"1")
         read = self.settings()
         self.assertEqual((read["password"], read["notice"]),
-                         ("口令", "第一行\r\n第二行 &lt;b>粗体&lt;/b>"))
+                         ("口令", "第一行\r\n第二行 &lt;b&gt;粗体&lt;/b&gt;"))
         self.assertEqual(self.post(f"cz1.php?pid={self.key}", "body=&fwmm="), b"1")
         self.assertEqual((self.settings()["password"], self.settings()["notice"]), ("", ""))
 

@@ -84,6 +84,7 @@ class FaultTest(unittest.TestCase):
             ({"close": True}, 0, b""),
             ({"raw": raw}, 200, b"hi"),
             ({"body": b"\xd6\xd0", "status": 500}, 500, b"\xd6\xd0"),
+            ({"body": b"slow", "trickle_ms": 5}, 200, b"slow"),
         ]
         for fields, status, body in cases:
             with self.subTest(fields=fields):
@@ -125,7 +126,7 @@ class FaultTest(unittest.TestCase):
     def test_bad_fault_rules_are_refused(self):
         for rule in ({}, {"path": "ge.txt"}, {"path": "/x", "raw_hex": "zz"},
                      {"path": "/x", "delay_ms": -1}, {"path": "/x", "late_ms": 999999},
-                     {"path": "/x", "times": 0},
+                     {"path": "/x", "times": 0}, {"path": "/x", "trickle_ms": 0},
                      {"path": "/x", "body_hex": "", "status": 999}):
             with self.subTest(rule=rule):
                 with self.assertRaises(RuntimeError):

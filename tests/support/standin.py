@@ -243,7 +243,7 @@ class Standin:
 
     def add_fault(self, path: str, host=None, **fields) -> dict:
         """fields: delay_ms, late_ms, close=True, raw=bytes, body=bytes, status, content_type,
-        times."""
+        trickle_ms, times."""
         rule = {"path": path, **({"host": host} if host else {})}
         for name, value in fields.items():
             if name in ("raw", "body"):

@@ -51,11 +51,13 @@ std::string WithCrLf(const std::string& bytes) {
     return wire;
 }
 
-// The extension decides the transfer type, case-sensitively; either way the file arrives with
-// its own bytes, and in ASCII mode its line ends travel as CRLF.
+// The extension decides the transfer type: ASCII mode only for text formats, in any letter
+// case, binary for everything else. Either way the file arrives with its own bytes (a binary
+// file that ends in a CR too), and in ASCII mode its line ends travel as CRLF.
 TEST(FtpUpload, TransferTypeByExtensionAndBytesThatArrive) {
     static const char kMixed[] = "one\ntwo\r\nbin\0\xff\x80 tail\n\nend";
     const std::string mixed(kMixed, sizeof kMixed - 1);
+    const std::string endsInCr = "%PDF-1.4\n\x80\x81\n%%EOF\r";
     struct Case {
         std::string localName;  // UTF-8
         std::string content;
@@ -63,11 +65,21 @@ TEST(FtpUpload, TransferTypeByExtensionAndBytesThatArrive) {
     };
     const Case cases[] = {
         {"a.rar", mixed, true},
-        {"a.RAR", mixed, false},
-        {"a.7z", mixed, false},
+        {"a.RAR", mixed, true},
+        {"a.7z", mixed, true},
+        {"report.pdf", endsInCr, true},
+        {"clip.mp4", endsInCr, true},
+        {"photo.jpeg", mixed, true},
+        {"letter.doc", endsInCr, true},
+        {"app.apk", mixed, true},
         {"empty.rar", "", true},
         {"no-extension", mixed, true},
         {"压缩包.zip", mixed, true},  // GBK bytes on the command line and in the stored name
+        {"notes.txt", "one\ntwo\nend", false},
+        {"NOTES.TXT", "one\n", false},
+        {"page.html", "<p>\n</p>\n", false},
+        {"data.csv", "a,b\n1,2\n", false},
+        {"txt", mixed, true},  // a name, not an extension
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.localName);
@@ -211,7 +223,7 @@ TEST(FtpUpload, TransientFaultsAreRepairedByAnotherTry) {
         {"cut-at=0", "a.rar", {"SIZE /web/a.rar"}, {"REST"}, false, 2},  // reset before any byte
         {"cut-and-change=" + cutAt, "a.rar", {"RETR /web/a.rar"}, {"APPE"}, false, 2},
         {"cut-at=" + cutAt + ",no-size", "a.rar", {}, {"REST", "APPE"}, false, 2},
-        {"cut-at=" + cutAt, "a.7z", {}, {"SIZE", "REST", "APPE"}, false, 2},  // ASCII
+        {"cut-at=" + cutAt, "a.txt", {}, {"SIZE", "REST", "APPE"}, false, 2},  // ASCII
         {"short-store=1000", "a.rar", {"REST " + std::to_string(kSize - 1000)}, {}, true, 2},
         // The whole file arrived, but its 226 did not: the server's copy is found complete.
         {"lose-226", "a.rar", {"RETR /web/a.rar"}, {"APPE"}, true, 1},
@@ -223,7 +235,7 @@ TEST(FtpUpload, TransientFaultsAreRepairedByAnotherTry) {
         ASSERT_TRUE(server.ready());
         ScratchFolder folder;
         std::string content = testing::RandomBytes(kSize, 23);
-        if (c.name == "a.7z")  // text without CR, so the ASCII conversion keeps it as it is
+        if (c.name == "a.txt")  // text without CR, so the ASCII conversion keeps it as it is
             for (std::size_t i = 0; i < content.size(); ++i)
                 content[i] = i % 64 == 63 ? '\n' : static_cast<char>('a' + (content[i] & 15));
         testing::WriteFile(folder.path() / c.name, content);

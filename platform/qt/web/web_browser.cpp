@@ -94,6 +94,14 @@ public:
         static_cast<QWebEngineView*>(view)->setUrl(url);
     }
 
+    void loadPage(QWidget* view, const QByteArray& page, const QByteArray& charset,
+                  const QUrl& baseUrl) override {
+        pushCookies();
+        // The type's charset is the page's transport charset, which a meta tag does not override.
+        static_cast<QWebEngineView*>(view)->setContent(page, "text/html;charset=" + charset,
+                                                       baseUrl);
+    }
+
 private:
     void pushCookies() {
         if (bridge_) bridge_->pushToBrowser();

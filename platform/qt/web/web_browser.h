@@ -29,6 +29,10 @@ public:
     virtual QWidget* createView(QWidget* parent) = 0;
     // Hands the engine's cookies to the browser, then loads url in a view made by createView.
     virtual void load(QWidget* view, const QUrl& url) = 0;
+    // The same for a page whose bytes the program holds (at most 2 MB), read in `charset`
+    // whatever the page's own meta tag says; relative links resolve against baseUrl.
+    virtual void loadPage(QWidget* view, const QByteArray& page, const QByteArray& charset,
+                          const QUrl& baseUrl) = 0;
 };
 
 }  // namespace corvale::qt
