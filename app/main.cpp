@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
     corvale::shell::App app(config, ui, engine, DesktopFolders());
     corvale::ui::BindClientEvents(app);
     corvale::desktop::WatchTerminationSignals([&app, &ui](int signal) {
-        // The running download stops in order: its part file and record stay, to be continued.
+        // The running transfers stop in order: a download's part file and record stay, an
+        // upload stays in the kept queue; both are continued later.
         app.download.Close();
+        app.ftpUpload.Close();
         ui.exitProcess(128 + signal);
     });
 

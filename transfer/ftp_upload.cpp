@@ -501,7 +501,9 @@ private:
 
 }  // namespace
 
-FtpUpload::~FtpUpload() {
+FtpUpload::~FtpUpload() { Close(); }
+
+void FtpUpload::Close() {
     closing_.store(true);
     threads_.StopAll();
 }

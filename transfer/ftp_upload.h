@@ -71,6 +71,9 @@ public:
     // Stops every running task and joins their threads (never the calling thread). Their end
     // notices are still delivered.
     void Stop();
+    // Stops for good, as the program ends: no further task starts and no notice is raised, so
+    // the file in flight stays in the upload queue, to be continued.
+    void Close();
     bool Running() const;
     // How the task that ended last ended. Meant to be read inside the end notice, before
     // anything else ends.
