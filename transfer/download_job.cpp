@@ -299,7 +299,7 @@ bool DownloadJob::ContinueFromRecord(const PartRecord& record) {
     etag_ = record.etag;
     lastModified_ = record.lastModified;
     for (const auto& [start, end] : record.missing())
-        regions_.push_back({start, end, start, -1, 0});
+        regions_.push_back({start, end, start, -1, 0, start});
     state_.bytes = record.bytesWritten();
     outcome_.resumedFrom = record.bytesWritten();
     continuing_ = true;
@@ -315,7 +315,7 @@ void DownloadJob::StartContinuation() {
         });
         if (largest->end - largest->start < 2 * kMinRegionSize) break;
         const std::int64_t middle = largest->start + (largest->end - largest->start) / 2;
-        const Region second{middle, largest->end, middle, -1, 0};
+        const Region second{middle, largest->end, middle, -1, 0, middle};
         largest->end = middle;
         regions_.insert(largest + 1, second);
     }
@@ -607,23 +607,33 @@ void DownloadJob::ScheduleRetries() {
         Region& region = regions_.front();
         if (region.owner >= 0 || AnyUnderWay()) return;
         if (region.tries >= kMaxTries) return giveUp();
+        const bool moved = region.frontier > 0;
         region.frontier = 0;
         state_.bytes = 0;
-        region.owner = AddConnection(-1, true, RetryWait(++region.tries)).index;
+        ++region.tries;
+        region.owner =
+            AddConnection(-1, true, moved ? Clock::duration{} : RetryWait(region.tries)).index;
         return;
     }
     if (rangesIgnored_ && !rangesHonoured_) {
         // One whole-file connection at a time fills what is missing, skipping what is there.
         if (AnyUnderWay() || Complete()) return;
         if (++wholeFileTries_ >= kMaxTries) return giveUp();
-        AddConnection(-1, true, RetryWait(wholeFileTries_ + 1));
+        const std::int64_t written = state_.bytes.load();
+        const bool moved = written > wholeFileFrom_;
+        wholeFileFrom_ = written;
+        AddConnection(-1, true, moved ? Clock::duration{} : RetryWait(wholeFileTries_ + 1));
         return;
     }
     for (Region& region : regions_) {
         if (region.frontier == region.end || region.owner >= 0) continue;
         if (region.tries >= kMaxTries) return giveUp();
         ++region.tries;
-        region.owner = AddConnection(region.frontier, false, RetryWait(region.tries)).index;
+        const bool moved = region.frontier > region.triedFrom;
+        region.triedFrom = region.frontier;
+        region.owner = AddConnection(region.frontier, false,
+                                     moved ? Clock::duration{} : RetryWait(region.tries))
+                           .index;
     }
 }
 
@@ -827,7 +837,7 @@ void DownloadJob::SplitIntoRegions(Connection& first) {
     for (int i = 0; i < parts; ++i) {
         const std::int64_t start = i * partSize;
         const std::int64_t end = i + 1 == parts ? size_ : start + partSize;
-        regions_.push_back({start, end, start, -1, 1});
+        regions_.push_back({start, end, start, -1, 1, start});
     }
     regions_.front().owner = first.index;
     for (std::size_t i = 1; i < regions_.size(); ++i)

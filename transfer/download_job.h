@@ -83,6 +83,7 @@ private:
         std::int64_t frontier = 0;
         int owner = -1;  // index of the owning connection, -1 for none
         int tries = 0;   // connections started for it
+        std::int64_t triedFrom = 0;  // its frontier when its last connection was started
     };
 
     // Where a connection stands with curl: not yet handed to the multi handle (it may wait for
@@ -185,6 +186,7 @@ private:
     bool continuing_ = false;  // regions come from a record; no answer has confirmed them yet
     int firstTries_ = 0;       // tries of the first request, while no answer has been taken
     int wholeFileTries_ = 0;   // whole-file refills of a server that ignores Range
+    std::int64_t wholeFileFrom_ = 0;  // bytes written when the last of them started
     DownloadFault lastTransientFault_ = DownloadFault::Unreachable;  // told when tries run out
     int lastTransientStatus_ = 0;
     bool failed_ = false;

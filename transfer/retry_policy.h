@@ -2,8 +2,10 @@
 // How the transfer facilities retry a transient fault (a connection refused, reset or timed out,
 // a body or data connection that ends short, a server error): up to kMaxTries tries of the same
 // piece of work, each continuing from what is already done, with waits of 1, 2, 4 and 8 s
-// between them. Permanent faults (the server refuses the request or the file for good) end the
-// task at once.
+// between them. The wait follows a try that moved nothing; a try that moved bytes (the server
+// worked until the connection broke) is followed by the next at once, so a broken connection
+// costs no more time than it takes to connect again. Permanent faults (the server refuses the
+// request or the file for good) end the task at once.
 
 #include <chrono>
 
