@@ -30,8 +30,10 @@ constexpr int kMaxAlternativeNames = 99;
 constexpr int kMaxRedirects = 5;
 constexpr int kPollSliceMs = 100;
 constexpr int kMaxFirstPauseMs = 200;
-// How often the record of the written ranges is brought up to date while bytes arrive.
+// How often the record of the written ranges is brought up to date while bytes arrive: every
+// second or every 2 MiB, so a program killed meanwhile fetches little again.
 constexpr auto kSaveInterval = std::chrono::seconds(1);
+constexpr std::int64_t kSaveBytes = 2 << 20;
 // Reads are at least 64 KiB, whatever smaller receive block the task asks for: every read costs
 // curl a poll and a receive and us a write, and with the download window's 10240-byte blocks
 // that took a fifth more system time per GiB than one curl connection reading 100 KiB at a time.
@@ -953,10 +955,14 @@ bool DownloadJob::SizeFile(std::int64_t size) {
 void DownloadJob::SaveProgress(bool force) {
     if (hooks_.recordFolder.empty() || fd_ < 0 || partPath_.empty()) return;
     const auto now = Clock::now();
-    if (!force && now - lastSave_ < kSaveInterval) return;
+    const std::int64_t bytes = state_.bytes.load();
+    if (!force && now - lastSave_ < kSaveInterval && bytes - bytesAtSave_ < kSaveBytes) return;
     lastSave_ = now;
-    // The record may only claim bytes that are on the disk.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL) return;
+    bytesAtSave_ = bytes;
+    // A record written on the way claims what the part file holds for this process and any that
+    // comes after it (the bytes are in the system's cache even if the program is killed); one
+    // written as the task stops, fails or completes waits until they are on the disk too.
+    if (force && ::fdatasync(fd_) != 0 && errno != EINVAL) return;
     PartRecord record;
     record.url = task_.remoteUrl;
     record.partFile = partPath_;
@@ -977,7 +983,7 @@ void DownloadJob::SaveProgress(bool force) {
         }
         if (at < size_) record.written.emplace_back(at, size_);
     }
-    SaveRecord(hooks_.recordFolder, record);
+    SaveRecord(hooks_.recordFolder, record, force);
 }
 
 }  // namespace corvale::transfer::detail

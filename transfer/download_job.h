@@ -81,8 +81,8 @@ private:
         std::int64_t start = 0;
         std::int64_t end = 0;
         std::int64_t frontier = 0;
-        int owner = -1;  // index of the owning connection, -1 for none
-        int tries = 0;   // connections started for it
+        int owner = -1;              // index of the owning connection, -1 for none
+        int tries = 0;               // connections started for it
         std::int64_t triedFrom = 0;  // its frontier when its last connection was started
     };
 
@@ -194,6 +194,7 @@ private:
     Connection* pausedFirst_ = nullptr;  // the first connection, paused until the others start
     Clock::time_point pausedAt_;
     Clock::time_point lastSave_;
+    std::int64_t bytesAtSave_ = 0;
     int fd_ = -1;
     std::filesystem::path directory_;  // where the file goes (UTF-8)
     std::string wantedName_;           // a full-path target's name; empty: the server's name

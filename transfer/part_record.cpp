@@ -162,7 +162,7 @@ fs::path RecordFile(const fs::path& folder, const fs::path& partFile) {
     return folder / (PathHash(partFile) + kSuffix);
 }
 
-bool SaveRecord(const fs::path& folder, const PartRecord& record) {
+bool SaveRecord(const fs::path& folder, const PartRecord& record, bool durable) {
     std::error_code error;
     fs::create_directories(folder, error);
     ::chmod(folder.c_str(), 0700);
@@ -171,7 +171,7 @@ bool SaveRecord(const fs::path& folder, const PartRecord& record) {
     const int fd =
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
-    const bool written = WriteAll(fd, Serialize(record)) && ::fsync(fd) == 0;
+    const bool written = WriteAll(fd, Serialize(record)) && (!durable || ::fsync(fd) == 0);
     ::close(fd);
     if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
         ::unlink(temporary.c_str());

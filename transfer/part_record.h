@@ -6,8 +6,10 @@
 //
 // Records live in a folder of their own (the facility is given it), one file per part file,
 // named after a hash of the part file's path. A record is replaced as a whole (written beside,
-// synced, renamed over), so a reader finds the old or the new one, never a mix; it never claims
-// bytes that are not on disk, because the part file is synced before its record is written.
+// renamed over), so a reader finds the old or the new one, never a mix. A durable record (the
+// task stopped, failed or completed) is written after the part file's bytes have reached the
+// disk, and is itself synced; one written on the way claims the bytes written so far, which a
+// killed program leaves in the system's cache.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,9 +38,9 @@ struct PartRecord {
 std::filesystem::path RecordFile(const std::filesystem::path& folder,
                                  const std::filesystem::path& partFile);
 
-// Writes the record of record.partFile into folder (made when missing, mode 0700). False when it
-// could not be written; an older record then stays as it was.
-bool SaveRecord(const std::filesystem::path& folder, const PartRecord& record);
+// Writes the record of record.partFile into folder (made when missing, mode 0700), synced to the
+// disk when durable. False when it could not be written; an older record then stays as it was.
+bool SaveRecord(const std::filesystem::path& folder, const PartRecord& record, bool durable = true);
 // The record of partFile; nullopt when there is none or it cannot be read.
 std::optional<PartRecord> LoadRecord(const std::filesystem::path& folder,
                                      const std::filesystem::path& partFile);
