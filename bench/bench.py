@@ -240,6 +240,48 @@ class CuttingFtp:
             stop_process(self.process)
 
 
+class CuttingHttp:
+    """bench/cutting_http_server.py on 127.0.0.1 for one run: serves FILE with ranges, an ETag
+    and If-Range, resets the first answer that crosses each of the given offsets, limits each
+    connection to rate bytes/s (0: none) and counts the body bytes each connection sent."""
+
+    def __init__(self, scratch, file, cuts=(), rate=0):
+        self.dir = scratch / "cutting-http"
+        self.counts = self.dir / "counts"
+        self.file, self.cuts, self.rate = file, cuts, rate
+        self.port = None
+        self.process = None
+
+    def start(self):
+        self.dir.mkdir(parents=True, exist_ok=True)
+        remove(self.counts)
+        command = ["/usr/bin/python3", str(REPO / "bench" / "cutting_http_server.py"), "--file",
+                   str(self.file), "--count-file", str(self.counts), "--rate", str(self.rate)]
+        for cut in self.cuts:
+            command += ["--cut-at", str(cut)]
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("PORT "):
+            raise RuntimeError("the cutting HTTP server did not start")
+        self.port = int(line.split()[1])
+        wait_port(self.port, self.process, "the cutting HTTP server")
+
+    def url(self):
+        return f"http://127.0.0.1:{self.port}/files/{self.file.name}"
+
+    def sent(self):
+        """Body bytes sent so far, all connections together."""
+        try:
+            return int(self.counts.read_text())
+        except (FileNotFoundError, ValueError):
+            return 0
+
+    def stop(self):
+        if self.process:
+            stop_process(self.process)
+
+
 class Nginx:
     """nginx from Debian as this benchmark's own process on 127.0.0.1: /files/ unthrottled,
     /limited/ at 10 MiB/s and /steady/ at 100 MiB/s per connection; the download script's
@@ -614,6 +656,107 @@ class Bench:
             Row(figure + " (one connection)", throughput(s["ours"], ""), throughput(s["curl"]),
                 ">= 0.8x curl", 0.8)])
 
+    # Downloads through trouble: every connection reset at 30 % and 70 % of the file, against
+    # aria2c with its own retries; and a client killed at half, started again, against aria2c -c.
+    def download_cut(self):
+        source, checksum = self.big_file()
+        size = source.stat().st_size
+        sides = {"ours": (Side("", "x file", False), Side("", "ms", False)),
+                 "aria2c": (Side("aria2c -x3 -s3", "x file", False),
+                            Side("aria2c -x3 -s3", "ms", False))}
+
+        def fetch(label, command, target, round_index):
+            remove(target)
+            server = CuttingHttp(self.scratch, source, cuts=(size * 3 // 10, size * 7 // 10))
+            server.start()
+            try:
+                measured = run(command(server.url()))
+                time.sleep(0.2)  # the server counts a connection once it has closed
+                fetched = server.sent()
+            finally:
+                server.stop()
+            if not same_file(target, source, checksum if round_index == 0 else None):
+                raise RuntimeError(f"{label}: the download is not the served file")
+            sides[label][0].add(fetched / size)
+            sides[label][1].add(measured.wall_s * 1000)
+            remove(target)
+
+        ours = lambda url: [self.tool("download_bench"), url, str(self.out / "ours.bin"), "3"]
+        aria = lambda url: ["aria2c", "-x3", "-s3", "-q", "--allow-overwrite=true",
+                            "--auto-file-renaming=false", "-d", str(self.out), "-o", "aria.bin",
+                            url]
+        self.log(f"download-cut: {self.big_label}, every connection reset at 30 % and 70 %")
+        self.rounds_of([
+            ("ours", lambda r: fetch("ours", ours, self.out / "ours.bin", r)),
+            ("aria2c", lambda r: fetch("aria2c", aria, self.out / "aria.bin", r)),
+        ])
+        figure = f"HTTP download, {self.big_label}, every connection reset at 30 % and 70 %"
+        self.rows.append(Row(f"{figure}: bytes fetched / file size", sides["ours"][0],
+                             sides["aria2c"][0], "<= 1.02x the file size", 1.02, absolute=True))
+        self.rows.append(Row(f"{figure}: wall time", sides["ours"][1], sides["aria2c"][1],
+                             "<= 1.0x aria2c", 1.0))
+
+    def download_killed(self):
+        source, checksum = self.big_file()
+        size = source.stat().st_size
+        rate = size // 8  # per connection: the whole file in about 3 s over three connections
+        ratio = {"ours": Side("", "x missing", False),
+                 "aria2c": Side("aria2c -x3 -s3, then aria2c -c", "x missing", False)}
+        records = self.scratch / "records"
+
+        def killed_at_half(command, env):
+            """Runs command until the server has sent half the file, then kills it."""
+            process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, env=env)
+            deadline = time.monotonic() + RUN_TIMEOUT_S
+            while process.poll() is None and time.monotonic() < deadline:
+                if progress() >= size // 2:
+                    break
+                time.sleep(0.01)
+            process.kill()
+            process.wait()
+
+        def fetch(label, first, again, target, round_index):
+            remove(target)
+            shutil.rmtree(records, ignore_errors=True)
+            for leftover in self.out.glob(target.name + "*"):
+                remove(leftover)
+            server = CuttingHttp(self.scratch, source, rate=rate)
+            server.start()
+            nonlocal progress
+            progress = server.sent
+            try:
+                killed_at_half(first(server.url()), None)
+                time.sleep(0.3)
+                before = server.sent()
+                run(again(server.url()))
+                time.sleep(0.2)
+                after = server.sent() - before
+            finally:
+                server.stop()
+            if not same_file(target, source, checksum if round_index == 0 else None):
+                raise RuntimeError(f"{label}: the download is not the served file")
+            ratio[label].add(after / (size - before))
+            remove(target)
+
+        progress = None
+        ours_target = self.out / "ours-killed.bin"
+        ours = lambda url: [self.tool("download_bench"), url, str(ours_target), "3", "600",
+                            str(records)]
+        aria = lambda extra: lambda url: ["aria2c", "-x3", "-s3", "-q", *extra,
+                                          "--auto-file-renaming=false", "-d", str(self.out),
+                                          "-o", "aria-killed.bin", url]
+        self.log(f"download-killed: {self.big_label} at {rate // MIB} MiB/s a connection, "
+                 "killed at half, started again")
+        self.rounds_of([
+            ("ours", lambda r: fetch("ours", ours, ours, ours_target, r)),
+            ("aria2c", lambda r: fetch("aria2c", aria([]), aria(["-c"]),
+                                       self.out / "aria-killed.bin", r)),
+        ], rounds=min(self.rounds, 3))
+        self.rows.append(Row(f"HTTP download, {self.big_label}, client killed at 50 % and started "
+                             "again: bytes fetched after the restart / bytes missing",
+                             ratio["ours"], ratio["aria2c"], "<= 1.02", 1.02, absolute=True))
+
     # Completion checks over a download: the companion's policy against the naive reading.
     def companion_checks(self):
         source, checksum = self.big_file()
@@ -907,6 +1050,8 @@ BENCHMARKS = {
     "ftp-upload-cut": Bench.ftp_upload_cut,
     "download-limited": Bench.download_limited,
     "download": Bench.download_big,
+    "download-cut": Bench.download_cut,
+    "download-killed": Bench.download_killed,
     "companion-checks": Bench.companion_checks,
     "md5": Bench.md5,
     "parse": Bench.parse,
@@ -932,6 +1077,12 @@ COMMANDS = {
     "download": ["download_bench http://127.0.0.1:PORT/files/random.rar OUT 3",
                  "aria2c -x3 -s3 -q --allow-overwrite=true --auto-file-renaming=false "
                  "-d DIR -o NAME URL", "curl -sS -o OUT URL"],
+    "download-cut": ["download_bench http://127.0.0.1:PORT/files/random.rar OUT 3",
+                     "aria2c -x3 -s3 -q --allow-overwrite=true --auto-file-renaming=false "
+                     "-d DIR -o NAME URL (bench/cutting_http_server.py resets at 30 % and 70 %)"],
+    "download-killed": ["download_bench URL OUT 3 600 RECORDS, killed at half, then again",
+                        "aria2c -x3 -s3 -q --auto-file-renaming=false -d DIR -o NAME URL, killed "
+                        "at half, then the same with -c"],
     "companion-checks": ["corvale-companion --frontend=headless --self-name=_8001_.exe "
                          "(driven over its protocol: click 下载, wait for the completion box)",
                          "companion_check_bench http://127.0.0.1:PORT/steady/random.rar OUT MD5 "

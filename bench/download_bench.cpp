@@ -1,12 +1,17 @@
 // One download through Download with the download window's settings: 3 connections (or as
 // given), 10240-byte receive blocks, 5000 ms connect and 10000 ms receive time-outs.
-// Usage: download_bench URL LOCAL_FILE [CONNECTIONS] [TIMEOUT_S]
-// Prints whether the whole file arrived, the bytes received and the wall time.
+// Usage: download_bench URL LOCAL_FILE [CONNECTIONS] [TIMEOUT_S] [RECORD_FOLDER]
+// With RECORD_FOLDER the facility keeps its part-file records there, so a run that was killed is
+// continued by the next. Prints whether the whole file arrived, the bytes received and the wall
+// time; with CORVALE_BENCH_PROGRESS set, also "progress N" (bytes so far) on stderr every 20 ms.
 
-#include <optional>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "bench/bench_clock.h"
 #include "transfer/download.h"
@@ -20,6 +25,7 @@ int main(int argc, char** argv) {
     }
     const int connections = argc > 3 ? std::atoi(argv[3]) : 3;
     const int timeoutS = argc > 4 ? std::atoi(argv[4]) : 600;
+    const std::filesystem::path recordFolder = argc > 5 ? argv[5] : "";
 
     corvale::bench::TaskEnd end;
     TaskParam task;
@@ -41,11 +47,20 @@ int main(int argc, char** argv) {
         return code == NoticeNameTaken ? 1 : 0;  // never write beside an old result
     };
 
-    Download download;
+    Download download(recordFolder);
     corvale::bench::Stopwatch stopwatch;
     if (!download.Start(task)) {
         std::fprintf(stderr, "download_bench: the facility refused %s\n", argv[1]);
         return 1;
+    }
+    if (std::getenv("CORVALE_BENCH_PROGRESS")) {
+        std::thread([&download] {
+            for (;;) {
+                std::fprintf(stderr, "progress %lld\n",
+                             static_cast<long long>(download.BytesTransferred()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }).detach();
     }
     const std::optional<double> received = end.Wait(timeoutS);
     const double ms = stopwatch.ElapsedMs();
