@@ -198,6 +198,11 @@ class CompanionProgram(CompanionCase):
             companion = self.start_companion(8401, {"CORVALE_DOWNLOAD_URL": server.base_url()})
             companion.click("companion", "按钮1")
             server.wait_held()
+            part = self.home.desktop / "partial.bin.part"
+            for _ in range(200):  # the answer has reached the task once its part file is there
+                if part.exists():
+                    break
+                companion.wait(50)
             common.close_ending(companion, "companion")
             self.assertEqual(common.exit_code(companion), 0)
         # What came stays in the part file, to be continued; the file's own name stays free.

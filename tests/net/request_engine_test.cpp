@@ -189,7 +189,9 @@ TEST_F(RequestEngineTest, AnErrorStatusIsAFailedRequestWhateverItsBody) {
             engine.SendHttpRequest(url, "POST", "", nullptr, "k=v", &headers, {}, &sent);
         EXPECT_EQ(answer, failed ? "" : body);
         EXPECT_EQ(headers.starts_with("HTTP/1.1 " + std::to_string(status)), !failed);
-        if (failed) EXPECT_EQ(headers, std::string(1024, ' '));
+        if (failed) {
+            EXPECT_EQ(headers, std::string(1024, ' '));
+        }
         EXPECT_EQ(sent, status);
         EXPECT_EQ(engine.SendHttpRequestText(url), failed || status == 204 ? "" : "ab");
         Status fetched = -1;
